@@ -1,11 +1,11 @@
 #include "form/Form1.h"
 
-#include <utility>
-
 #include "form/numbers.h"
 #include "modules/PauseBas.h"
 #include "modules/ZempsMouseModule.h"
 #include "platform/platform.h"
+
+#include <utility>
 
 namespace {
 
@@ -49,10 +49,11 @@ void Form1::Form_Load() {
     theChange = 0;
     Hide();
 
-    const std::int32_t screenHeight =
-        toInt32(divide(platform::screenHeightTwips(), platform::twipsPerPixelY()));
-    const std::int32_t screenWidth =
-        toInt32(divide(platform::screenWidthTwips(), platform::twipsPerPixelX()));
+    // Each size is read before its factor; arguments of one call would leave the order open.
+    const float heightTwips = platform::screenHeightTwips();
+    const std::int32_t screenHeight = toInt32(divide(heightTwips, platform::twipsPerPixelY()));
+    const float widthTwips = platform::screenWidthTwips();
+    const std::int32_t screenWidth = toInt32(divide(widthTwips, platform::twipsPerPixelX()));
     const std::int32_t clickY = toInt32(static_cast<double>(multiply(screenHeight, 470)) / 1080.0);
 
     PauseBas::Pause(5);

@@ -5,11 +5,11 @@
 // change event.
 #pragma once
 
+#include "platform/controls.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-#include "platform/controls.h"
 
 class Form1 : public platform::Form {
 public:

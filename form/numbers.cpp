@@ -1,9 +1,9 @@
 #include "form/numbers.h"
 
+#include "platform/platform.h"
+
 #include <cmath>
 #include <limits>
-
-#include "platform/platform.h"
 
 namespace numbers {
 

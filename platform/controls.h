@@ -36,7 +36,8 @@ private:
 // that differs from the one held (compared exactly). Writing the same text raises nothing.
 class Label {
 public:
-    explicit Label(std::string text) : text_(std::move(text)) {}
+    explicit Label(std::string text)
+        : text_(std::move(text)) {}
 
     std::function<void()> onChange;
 
@@ -51,7 +52,8 @@ private:
 // or its interval was last set. An interval of 0 or less never ticks.
 class Timer {
 public:
-    explicit Timer(std::int32_t intervalMs) : interval_(intervalMs) {}
+    explicit Timer(std::int32_t intervalMs)
+        : interval_(intervalMs) {}
     ~Timer();
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;

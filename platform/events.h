@@ -5,11 +5,11 @@
 // Only errors are caught here: a backend's own unwinding (the sim ending a run) passes through.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <exception>
 #include <new>
 #include <string_view>
-
-#include "platform/platform.h"
 
 namespace platform {
 

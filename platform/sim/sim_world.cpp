@@ -1,0 +1,81 @@
+// The world a test describes, and the trace it gets back.
+#include "platform/sim/sim.h"
+#include "resources/embedded.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <ostream>
+
+namespace sim {
+
+World::World() {
+    for (const auto& embedded : resources::embeddedResources()) {
+        resources.push_back({std::string(embedded.type),
+                             std::string(embedded.name),
+                             {embedded.bytes.begin(), embedded.bytes.end()}});
+    }
+}
+
+World& World::dismissBoxAfter(double seconds) {
+    boxDelay = seconds;
+    return *this;
+}
+
+World& World::dismissBox(int index, double seconds) {
+    boxDelays[index] = seconds;
+    return *this;
+}
+
+World& World::movePointerAt(double time, platform::Point to) {
+    actions.push_back({time, to, {}});
+    return *this;
+}
+
+World& World::inputAt(double time, std::string what) {
+    actions.push_back({time, std::nullopt, std::move(what)});
+    return *this;
+}
+
+World& World::refusePointerReadsFrom(double time) {
+    refuseReadsFrom = time;
+    return *this;
+}
+
+World& World::wakeWaitsEarly(double seconds) {
+    maxWait = seconds;
+    return *this;
+}
+
+World& World::removeResource(std::string_view type, std::string_view name) {
+    std::erase_if(resources, [&](const Resource& r) { return r.type == type && r.name == name; });
+    return *this;
+}
+
+std::vector<Row> Trace::select(std::string_view op) const {
+    std::vector<Row> selected;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(selected),
+                 [&](const Row& row) { return row.op == op; });
+    return selected;
+}
+
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+    out << std::fixed << std::setprecision(3) << std::setw(9) << row.time << "  " << std::left
+        << std::setw(22) << row.op << std::right << ' ' << row.detail;
+    if (row.state) {
+        out << "   [theChange=" << row.state->theChange << " Label1=\"" << row.state->label
+            << "\"]";
+    }
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const Trace& trace) {
+    for (const Row& row : trace.rows) {
+        out << row << '\n';
+    }
+    constexpr const char* stops[] = {"process ended", "time limit", "watchdog"};
+    out << "stopped by " << stops[static_cast<int>(trace.stop)] << " at " << trace.endTime
+        << ", exit code " << trace.exitCode << '\n';
+    return out;
+}
+
+} // namespace sim
