@@ -60,11 +60,12 @@ void State::advanceTo(double time) {
     const bool pastLimit = time > limits.until;
     const double target = pastLimit ? limits.until : time;
     for (;;) {
-        const double nextUserAction =
-            nextAction < world.actions.size() ? world.actions[nextAction].time : never;
-        const double cueEnd = cue ? cue->end : never;
-        if (cueEnd <= target && cueEnd <= nextUserAction) {
-            now = cueEnd;
+        double nextUserAction = never;
+        if (nextAction < world.actions.size()) {
+            nextUserAction = world.actions[nextAction].time;
+        }
+        if (cue && cue->end <= target && cue->end <= nextUserAction) {
+            now = cue->end;
             endCue("cue ended");
         } else if (nextUserAction <= target) {
             const World::Action& action = world.actions[nextAction++];

@@ -72,9 +72,14 @@ std::ostream& operator<<(std::ostream& out, const Trace& trace) {
     for (const Row& row : trace.rows) {
         out << row << '\n';
     }
-    constexpr const char* stops[] = {"process ended", "time limit", "watchdog"};
-    out << "stopped by " << stops[static_cast<int>(trace.stop)] << " at " << trace.endTime
-        << ", exit code " << trace.exitCode << '\n';
+    const char* stop = "time limit";
+    if (trace.stop == Stop::processEnded) {
+        stop = "process ended";
+    } else if (trace.stop == Stop::watchdog) {
+        stop = "watchdog";
+    }
+    out << "stopped by " << stop << " at " << trace.endTime << ", exit code " << trace.exitCode
+        << '\n';
     return out;
 }
 
