@@ -1,0 +1,30 @@
+// verrimot, the native X11 build: connects to the X display, creates Form1, raises its load
+// event and dispatches events until the program ends the process.
+#include "form/Form1.h"
+#include "platform/events.h"
+#include "platform/x11/x11_session.h"
+
+#include <cstdio>
+#include <optional>
+
+#include <FL/Fl.H>
+
+int main() {
+    std::optional<x11::Session> session;
+    try {
+        session.emplace();
+    } catch (const x11::NoDisplay& error) {
+        std::fprintf(stderr, "Verrimot needs an X11 display: %s\n", error.what());
+        return 1;
+    }
+    std::optional<Form1> form;
+    platform::raiseEvent([&] {
+        form.emplace();
+        form->Form_Load();
+    });
+    // The program has no way out of its own but ending the process; with no window shown,
+    // FLTK's run() would return at once, so the loop waits for ever itself.
+    for (;;) {
+        Fl::wait(1e20);
+    }
+}

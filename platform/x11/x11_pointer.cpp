@@ -1,0 +1,78 @@
+// Pointer reads and moves with Xlib, left-button presses and releases with XTest.
+//
+// The program speaks pixels of the primary monitor with the origin at its top-left corner, as
+// Windows does; the X server speaks root-window pixels. Each call translates by the primary
+// monitor's position at that moment, so a monitor left of or above it gives negative values.
+#include "platform/platform.h"
+#include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_session.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+// The X protocol carries pointer coordinates as 16-bit numbers; anything beyond is clamped
+// rather than wrapped around, and the server then keeps the pointer on the screen.
+int toProtocolCoordinate(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
+}
+
+constexpr unsigned int leftButton = 1;
+
+} // namespace
+
+namespace platform {
+
+bool GetCursorPos(Point& point) {
+    Display* display = x11::session().display();
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    // False means the pointer is on another X screen: there is no position on ours to give.
+    if (XQueryPointer(display, XDefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
+                      &windowY, &buttons) == False) {
+        return false;
+    }
+    const x11::MonitorArea primary = x11::primaryMonitor(display);
+    point = {rootX - primary.x, rootY - primary.y};
+    return true;
+}
+
+bool SetCursorPos(std::int32_t x, std::int32_t y) {
+    Display* display = x11::session().display();
+    const x11::MonitorArea primary = x11::primaryMonitor(display);
+    XWarpPointer(display, None, XDefaultRootWindow(display), 0, 0, 0, 0,
+                 toProtocolCoordinate(std::int64_t{x} + primary.x),
+                 toProtocolCoordinate(std::int64_t{y} + primary.y));
+    XFlush(display);
+    return true;
+}
+
+// Without XTest there is no way to click; the events are lost without a report, as a refused
+// Windows input event is.
+void mouse_event(std::uint32_t flags, std::int32_t, std::int32_t, std::uint32_t, std::uintptr_t) {
+    x11::Session& session = x11::session();
+    if (!session.hasXTest()) {
+        return;
+    }
+    Display* display = session.display();
+    if ((flags & MouseEventLeftDown) != 0) {
+        XTestFakeButtonEvent(display, leftButton, True, CurrentTime);
+    }
+    if ((flags & MouseEventLeftUp) != 0) {
+        XTestFakeButtonEvent(display, leftButton, False, CurrentTime);
+    }
+    XFlush(display);
+}
+
+} // namespace platform

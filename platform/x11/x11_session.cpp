@@ -1,0 +1,101 @@
+// The x11 backend's session: the X connection, opened here and then handed to FLTK, and what is
+// set up once on it (the program's icon, how FLTK's message boxes look and are placed).
+#include "platform/x11/x11_session.h"
+
+#include "platform/x11/x11_icon.h"
+#include "platform/x11/x11_resources.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <FL/Fl.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
+#include <X11/extensions/XTest.h>
+
+namespace x11 {
+namespace {
+
+Session* current = nullptr;
+
+std::string noDisplayReason() {
+    const char* name = XDisplayName(nullptr); // DISPLAY's value, empty when it is not set
+    if (name != nullptr && *name != '\0') {
+        return std::string("cannot open display '") + name + "'";
+    }
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland) {
+        return "DISPLAY is not set (this Wayland session offers no X11 server)";
+    }
+    return "DISPLAY is not set";
+}
+
+// Every window FLTK shows from now on (the message boxes) carries the program's icon, as the
+// Windows build's boxes carry the executable's. A missing or unreadable icon leaves the default.
+void installProgramIcon() {
+    const auto ico = findResource("ICON", "VERRIMOT");
+    if (!ico) {
+        return;
+    }
+    const auto icon = decodeIcon(*ico);
+    if (!icon) {
+        return;
+    }
+    const Fl_RGB_Image image(icon->rgba.data(), icon->width, icon->height, 4);
+    Fl_Window::default_icon(&image); // FLTK converts the pixels into a property of its own
+}
+
+} // namespace
+
+Session::Session() {
+    if (current != nullptr) {
+        throw std::logic_error("only one x11::Session at a time");
+    }
+    // Opened here, not by FLTK: FLTK would print its own message and exit on a missing display.
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) {
+        throw NoDisplay(noDisplayReason());
+    }
+    fl_open_display(display_);
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    hasXTest_ = XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor) == True;
+
+    Fl_Window::default_xclass("verrimot");
+    installProgramIcon();
+    // FLTK puts a box under the pointer by default; placement is left to the window manager,
+    // as for any other new window. Its one button reads "OK", as a Windows box's does.
+    fl_message_hotspot(0);
+    fl_close = "OK";
+    current = this;
+}
+
+Session::~Session() {
+    release();
+    current = nullptr;
+}
+
+void Session::release() {
+    player_.stop();
+    if (display_ != nullptr) {
+        XSync(display_, False); // the last clicks and moves reach the server before we go
+        fl_close_display();
+        display_ = nullptr;
+    }
+}
+
+Session& session() {
+    if (current == nullptr) {
+        throw std::logic_error("an x11 platform call was made with no x11::Session");
+    }
+    return *current;
+}
+
+Session* currentSession() {
+    return current;
+}
+
+} // namespace x11

@@ -1,0 +1,61 @@
+// The x11 backend's state for as long as the program runs: the X connection (shared with FLTK),
+// the sound player and the armed timers. The files of this backend reach it through session();
+// nothing outside platform/x11 sees it.
+#pragma once
+
+#include "platform/controls.h"
+#include "platform/x11/x11_sound.h"
+
+#include <map>
+#include <stdexcept>
+
+#include <X11/Xlib.h>
+
+namespace x11 {
+
+// No X server could be reached; the message says why, in words meant for the user.
+class NoDisplay : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One running timer: the interval FLTK re-arms it with on every tick.
+struct ArmedTimer {
+    platform::Timer* timer = nullptr;
+    double seconds = 0;
+};
+
+class Session {
+public:
+    // Opens the display named by DISPLAY and hands it to FLTK; throws NoDisplay if there is none.
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    Session(Session&&) = delete;
+    Session& operator=(Session&&) = delete;
+
+    [[nodiscard]] Display* display() const { return display_; }
+    [[nodiscard]] bool hasXTest() const { return hasXTest_; }
+    SoundPlayer& player() { return player_; }
+    // Keyed by the control; std::map keeps each entry where it is, so its address can be the
+    // data FLTK hands back to the tick callback.
+    std::map<const platform::Timer*, ArmedTimer>& timers() { return timers_; }
+
+    // Stops the sound and closes the X connection, ahead of ending the process. Safe to call
+    // more than once.
+    void release();
+
+private:
+    Display* display_ = nullptr;
+    bool hasXTest_ = false;
+    std::map<const platform::Timer*, ArmedTimer> timers_;
+    SoundPlayer player_; // last: stopped first, while everything it could need still exists
+};
+
+// The running session. Throws std::logic_error when there is none.
+Session& session();
+// The running session, or nullptr once it is gone (controls may be destroyed after it).
+Session* currentSession();
+
+} // namespace x11

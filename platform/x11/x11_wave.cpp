@@ -1,0 +1,81 @@
+// Reading a RIFF WAVE file image in memory.
+#include "platform/x11/x11_wave.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace x11 {
+namespace {
+
+constexpr std::size_t riffHeaderSize = 12; // "RIFF", size, "WAVE"
+constexpr std::size_t chunkHeaderSize = 8; // id, size
+constexpr std::uint16_t formatPcm = 1;
+
+std::uint16_t read16(const unsigned char* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::uint32_t read32(const unsigned char* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+bool isId(const unsigned char* bytes, const char (&id)[5]) {
+    return std::memcmp(bytes, id, 4) == 0;
+}
+
+} // namespace
+
+std::span<const unsigned char> waveImage(const unsigned char* image) {
+    if (image == nullptr || !isId(image, "RIFF") || !isId(image + 8, "WAVE")) {
+        return {};
+    }
+    return {image, std::size_t{read32(image + 4)} + 8};
+}
+
+std::optional<PcmSound> parseWave(std::span<const unsigned char> image) {
+    if (image.size() < riffHeaderSize || !isId(image.data(), "RIFF") ||
+        !isId(image.data() + 8, "WAVE")) {
+        return std::nullopt;
+    }
+    // The RIFF size bounds the chunks even when the buffer around the image is larger.
+    const std::size_t end = std::min(image.size(), std::size_t{read32(image.data() + 4)} + 8);
+
+    std::optional<PcmSound> format;
+    std::size_t blockAlign = 0;
+    std::size_t offset = riffHeaderSize;
+    while (offset + chunkHeaderSize <= end) {
+        const unsigned char* chunk = image.data() + offset;
+        const std::size_t size = read32(chunk + 4);
+        const std::size_t body = offset + chunkHeaderSize;
+        const std::size_t available = std::min(size, end - body);
+        if (isId(chunk, "fmt ")) {
+            if (available < 16 || read16(chunk + 8) != formatPcm) {
+                return std::nullopt;
+            }
+            PcmSound sound;
+            sound.channels = read16(chunk + 10);
+            sound.sampleRate = read32(chunk + 12);
+            sound.bitsPerSample = read16(chunk + 22);
+            blockAlign = read16(chunk + 20);
+            const unsigned bits = sound.bitsPerSample;
+            if (sound.channels == 0 || sound.sampleRate == 0 ||
+                (bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
+                blockAlign != std::size_t{sound.channels} * bits / 8) {
+                return std::nullopt;
+            }
+            format = sound;
+        } else if (isId(chunk, "data")) {
+            if (!format) {
+                return std::nullopt; // the format must come first to be read as it streams
+            }
+            format->samples = image.subspan(body, available - available % blockAlign);
+            return format;
+        }
+        // Chunks are padded to an even length.
+        offset = body + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace x11

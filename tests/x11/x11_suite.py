@@ -1,0 +1,480 @@
+"""End-to-end scenarios of verrimot, the native X11 build, each on an Xvfb of its own.
+
+    x11_suite.py SCENARIO --verrimot PATH --listener PATH --monitor-tool PATH
+                          --resources DIR --artifacts DIR
+
+The program's clicks are XTest events that reach the X server, so xi_listener logs every
+button and key press and release there with the time it arrived; the boxes are found by their
+title and dismissed with Return; the cues land in files through an ALSA file plugin in a HOME
+of the test's own. Times are CLOCK_MONOTONIC seconds, the clock the program's pauses run on.
+On a failure the screen is saved under the artifacts folder, and the listener's log and the
+program's standard error are printed.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import desktop  # noqa: E402
+from desktop import Failure  # noqa: E402
+
+TITLE = "Verrimot"
+PERIOD = 2.5  # between ticks
+FIRST_TICK = 8.5  # after the notice is dismissed: the 5 s and 1 s pauses, then one period
+CLOSING_PAUSE = 1.5  # from the farewell's dismissal to the end of the process
+TICKS = 10  # how many clicks a full session watches
+
+# Tolerances for a machine that other tests share. The drift bound is the behaviour itself:
+# tick k is due at start + k periods, however late an earlier tick was delivered.
+EARLY = 0.02  # how much earlier than due something may seem to come
+LATE = 0.5  # how much later than due a single event may come
+PERIOD_SLACK = 0.1  # how far two clicks may be from one period apart
+DRIFT = 0.02  # how far the last tick may be from its due time
+
+
+# --- what the X server saw ------------------------------------------------------------------
+
+
+class Event:
+    """One line of the listener: time, kind, button or key code, pointer position."""
+
+    def __init__(self, line):
+        fields = line.split()
+        self.time = float(fields[0])
+        self.kind = fields[1]
+        self.code = int(fields[2])
+        self.position = (int(fields[3]), int(fields[4]))
+
+    def __repr__(self):
+        return f"{self.time:.3f} {self.kind} {self.code} at {self.position}"
+
+
+class Listener:
+    """xi_listener on the display, logging into a file."""
+
+    def __init__(self, processes, path, display, log_path):
+        self.log_path = log_path
+        with open(log_path, "w") as log:
+            processes.start([path], env=dict(os.environ, DISPLAY=display), stdout=log)
+        desktop.wait_until("the XInput listener to be ready",
+                           lambda: self._lines()[:1] == ["ready"], 10)
+
+    def _lines(self):
+        with open(self.log_path) as log:
+            # A line still being written has no newline yet; the next read gets it whole.
+            return [line.rstrip("\n") for line in log if line.endswith("\n")]
+
+    def events(self, kind=None, since=float("-inf")):
+        found = [Event(line) for line in self._lines()[1:]]
+        return [e for e in found if (kind is None or e.kind == kind) and e.time >= since]
+
+    def wait_for(self, what, count, kind, since, timeout):
+        """The first count events of kind at or after since, once there are that many."""
+
+        def enough():
+            found = self.events(kind, since)
+            return found[:count] if len(found) >= count else None
+
+        return desktop.wait_until(what, enough, timeout)
+
+
+# --- one run of the program -----------------------------------------------------------------
+
+
+class Run:
+    """An Xvfb of the given size, a listener on it and a HOME whose sound device is captured
+    (or missing); start() starts verrimot there."""
+
+    def __init__(self, processes, args, work, width, height, sound=True):
+        self.args, self.work, self.processes = args, work, processes
+        self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL)
+        self.display = self.xvfb.display
+        self.listener = Listener(processes, args.listener, self.display,
+                                 os.path.join(work, "input.log"))
+        self.capture = os.path.join(work, "cue.raw")
+        home = os.path.join(work, "home")
+        if sound:
+            desktop.alsa_capture_home(home, self.capture)
+        else:
+            desktop.alsa_silent_home(home)
+        self.env = dict(self.xvfb.env(), HOME=home)
+        self.stderr_path = os.path.join(work, "stderr.txt")
+        self.process = None
+        self.boxes_seen = []
+
+    def start(self):
+        with open(self.stderr_path, "w") as stderr:
+            self.process = self.processes.start([self.args.verrimot], env=self.env,
+                                                stderr=stderr)
+
+    def wait_for_box(self, what, timeout):
+        """Waits for a box titled Verrimot that was not there before, checks that it is the
+        only one on the screen and returns (its window, when it was first seen)."""
+
+        def new_boxes():
+            shown = desktop.find_windows(self.display, TITLE)
+            return [w for w in shown if w not in self.boxes_seen]
+
+        found = desktop.wait_until(what, new_boxes, timeout)
+        seen = time.monotonic()
+        shown = desktop.find_windows(self.display, TITLE)
+        expect(len(shown) == 1, f"{what}: expected one box titled {TITLE}, found {len(shown)}")
+        self.boxes_seen.append(found[0])
+        return found[0], seen
+
+    def dismiss(self, window, what):
+        """Presses Return in the box; returns when the server saw the key go down."""
+        before = time.monotonic()
+        desktop.dismiss_window(self.display, window)
+        keys = self.listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 5)
+        desktop.wait_for_window_gone(self.display, window, 5, f"{what} to close on Return")
+        return keys[0].time
+
+    def wait_for_pointer(self, point, timeout, what):
+        desktop.wait_until(what, lambda: desktop.pointer_position(self.display) == point,
+                           timeout, 0.01)
+        return time.monotonic()
+
+    def clicks(self, since=float("-inf")):
+        """(press, release) pairs of the left button, checked to alternate."""
+        buttons = [e for e in self.listener.events(since=since) if e.kind in ("press", "release")]
+        pairs = list(zip(buttons[0::2], buttons[1::2]))
+        for press, release in pairs:
+            if (press.kind, press.code, release.kind, release.code) != ("press", 1, "release", 1):
+                raise Failure(f"expected left presses each followed by a release: {buttons}")
+        return pairs
+
+    def peak_rss(self):
+        """The program's peak resident set so far in KiB (VmHWM), or None once it has ended.
+        Not wait4's ru_maxrss: that also counts the test's own Python, from which the child
+        was forked before it became the program."""
+        try:
+            with open(f"/proc/{self.process.pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return None
+
+    def wait_for_end(self, timeout, what):
+        """Waits for the program to end: (exit code, when it ended, peak RSS in KiB as last
+        seen before the end)."""
+        deadline = time.monotonic() + timeout
+        peak = None
+        while True:
+            peak = self.peak_rss() or peak
+            if self.process.poll() is not None:
+                return self.process.returncode, time.monotonic(), peak
+            if time.monotonic() >= deadline:
+                raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+            time.sleep(0.005)
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def show_evidence(self, folder):
+        os.makedirs(folder, exist_ok=True)
+        shot = os.path.join(folder, "screen.png")
+        try:
+            desktop.screenshot(self.display, shot)
+            print(f"the screen at the failure: {shot}")
+        except Failure as error:
+            print(f"no screenshot: {error}")
+        for name in ("input.log", "stderr.txt"):
+            path = os.path.join(self.work, name)
+            if os.path.exists(path):
+                with open(path) as f:
+                    print(f"--- {name} ---\n{f.read()}", end="")
+
+
+# --- checks ---------------------------------------------------------------------------------
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def expect_about(what, measured, due, late=LATE):
+    """Prints what was measured; it must be no earlier than due (less EARLY) and no later
+    than due + late."""
+    print(f"{what}: {measured:.3f} s (due {due:g} s)")
+    expect(due - EARLY <= measured <= due + late, f"{what} was {measured:.3f} s, due {due:g} s")
+
+
+def expect_program_icon(run, window):
+    """The box carries the program's icon, pixel for pixel as ImageMagick reads the .ico."""
+    shown = subprocess.run(
+        ["xprop", "-display", run.display, "-id", str(window),
+         "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON"],
+        capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT).stdout
+    expect("=" in shown, f"the box has no icon: {shown.strip()!r}")
+    values = [int(v) for v in shown.split("=", 1)[1].split(",")]
+    expect(values[:2] == [16, 16], f"the box's icon is {values[0]} x {values[1]}, not 16 x 16")
+    rgba = subprocess.run(
+        ["convert", os.path.join(run.args.resources, "verrimot.ico"), "-depth", "8", "rgba:-"],
+        capture_output=True, timeout=desktop.TOOL_TIMEOUT, check=True).stdout
+    expect(len(values) - 2 == len(rgba) // 4, "the box's icon and the .ico differ in size")
+    for i, argb in enumerate(values[2:]):
+        r, g, b, a = rgba[4 * i:4 * i + 4]
+        want = a << 24 | r << 16 | g << 8 | b
+        # A wholly transparent pixel has no colour worth comparing.
+        if (argb if a else argb >> 24) != (want if a else 0):
+            raise Failure(f"icon pixel {i % 16},{i // 16} is {argb:08x}; the .ico has {want:08x}")
+
+
+def expect_clicks_at(pairs, point):
+    for press, release in pairs:
+        expect(press.position == point and release.position == point,
+               f"a click landed at {press.position}/{release.position}, not at {point}")
+
+
+def expect_tick_times(presses, dismissed):
+    """The first tick 8.5 s after the notice, then one every period without drift."""
+    expect_about("first tick after the notice was dismissed", presses[0].time - dismissed,
+                 FIRST_TICK)
+    gaps = [b.time - a.time for a, b in zip(presses, presses[1:])]
+    print("gaps between ticks (s): " + " ".join(f"{g:.3f}" for g in gaps))
+    for k, gap in enumerate(gaps, start=2):
+        expect(abs(gap - PERIOD) <= PERIOD_SLACK, f"tick {k} came {gap:.3f} s after tick {k - 1}")
+    # Each tick less k periods: the same for every tick of a drift-free timer, the smallest
+    # being the least delayed delivery.
+    offsets = [p.time - k * PERIOD for k, p in enumerate(presses)]
+    lateness = [o - min(offsets) for o in offsets]
+    print("lateness of each tick against the least late (ms): "
+          + " ".join(f"{1000 * d:.1f}" for d in lateness))
+    expect(lateness[-1] <= DRIFT,
+           f"tick {len(presses)} came {1000 * lateness[-1]:.1f} ms after its due time")
+
+
+def expect_cues(run, names):
+    """The cues played so far are these, each the samples of its WAVE resource exactly."""
+    want = [desktop.wav_data(os.path.join(run.args.resources, f"{n}.wav")) for n in names]
+    got = desktop.captured_sound(run.capture)
+    expect(len(got) == len(want), f"expected the cues {names}, captured {len(got)} playbacks")
+    for name, played, cue in zip(names, got, want):
+        expect(played == cue, f"the {name} cue played {len(played)} bytes, which differ from "
+               f"its {len(cue)} bytes of samples")
+
+
+# --- the parts of a session -----------------------------------------------------------------
+
+
+def start_up(run, monitor):
+    """From the start to the pointer on the click point of monitor (x, y, width, height);
+    moves meanwhile have no effect. Returns (when the notice was dismissed, the click point
+    in root-window pixels)."""
+    left, top, width, height = monitor
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 15)
+    expect_program_icon(run, notice)
+    # The program waits for the user: a move now is no deactivation, nor one in the pause.
+    desktop.move_pointer(run.display, 10, 10)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    desktop.move_pointer(run.display, left + width - 1, top + height - 1)
+    x, y = desktop.click_point(width, height)
+    point = (left + x, top + y)
+    placed = run.wait_for_pointer(point, 5 + LATE + 1, f"the pointer to jump to {point}")
+    expect_about("pointer placed after the notice was dismissed", placed - dismissed, 5.0)
+    return dismissed, point
+
+
+def move_off(run, point, step):
+    """Moves the pointer by step from point, well after the last click and well before the
+    next tick, as a user would; returns when."""
+    time.sleep(0.5)
+    moved = time.monotonic()
+    desktop.move_pointer(run.display, point[0] + step[0], point[1] + step[1])
+    return moved
+
+
+def end_after_farewell(run, farewell, cues=("act", "deac")):
+    """Dismisses the farewell; the process must end with exit code 0 after the closing pause,
+    having played the deactivation cue and written nothing to standard error."""
+    dismissed = run.dismiss(farewell, "the farewell box")
+    code, ended, rss = run.wait_for_end(CLOSING_PAUSE + 3, "the program to end after the farewell")
+    print(f"exit code {code}")
+    if rss is not None:
+        print(f"peak RSS of the whole session: {rss / 1024:.1f} MiB")
+    expect(code == 0, f"the program ended with exit code {code}, expected 0")
+    expect_about("end after the farewell was dismissed", ended - dismissed, CLOSING_PAUSE)
+    if cues:
+        expect_cues(run, list(cues))
+    expect(run.stderr() == "", f"the program wrote to standard error: {run.stderr()!r}")
+
+
+def short_watch(run, dismissed, point, cues):
+    """Two clicks at point, a one-pixel move, the farewell at the next tick, the end."""
+    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
+    expect_clicks_at(run.clicks(), point)
+    moved = move_off(run, point, (1, 0))
+    farewell, _ = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    end_after_farewell(run, farewell, cues)
+    expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
+
+
+# --- scenarios ------------------------------------------------------------------------------
+
+
+def session(run, width, height, step):
+    """A whole session: notice, click point, ticks without drift, a one-pixel move that the
+    next tick notices without clicking, farewell, deactivation cue, the end with code 0."""
+    dismissed, point = start_up(run, (0, 0, width, height))
+    run.listener.wait_for(f"{TICKS} clicks", TICKS, "release", dismissed,
+                          FIRST_TICK + (TICKS - 1) * PERIOD + LATE + 2)
+    pairs = run.clicks()
+    expect(len(pairs) == TICKS, f"expected {TICKS} clicks by now, saw {pairs}")
+    expect_clicks_at(pairs, point)
+    expect_tick_times([press for press, _ in pairs], dismissed)
+    expect_cues(run, ["act"])
+    moved = move_off(run, point, step)
+    farewell, shown = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)",
+                 shown - pairs[-1][0].time, PERIOD)
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
+
+
+def farewell_held_open(run, width, height):
+    """A move before the first tick: that tick deactivates without a click, and while the
+    farewell stays open nothing clicks, nothing more plays and the process stays."""
+    dismissed, point = start_up(run, (0, 0, width, height))
+    desktop.move_pointer(run.display, point[0], point[1] + 1)
+    farewell, shown = run.wait_for_box("the farewell box at the first tick",
+                                       FIRST_TICK + LATE + 2)
+    expect_about("farewell after the notice was dismissed (at the first tick)",
+                 shown - dismissed, FIRST_TICK)
+    held_until = time.monotonic() + 3 * PERIOD
+    while time.monotonic() < held_until:
+        expect(run.process.poll() is None, "the program ended while the farewell was open")
+        expect(desktop.window_shown(run.display, farewell), "the farewell box closed by itself")
+        time.sleep(0.1)
+    expect_cues(run, ["act"])  # the deactivation cue comes only after the box
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(), f"the program clicked: {run.clicks()}")
+
+
+def no_sound_device(run, width, height):
+    """With no usable sound device the cues are silent and nothing else changes: the clicks,
+    the farewell, the end with exit code 0, and not a word on standard error."""
+    dismissed, point = start_up(run, (0, 0, width, height))
+    short_watch(run, dismissed, point, cues=())
+
+
+def primary_monitor_away_from_origin(run, width, height):
+    """A primary monitor that does not start at the root window's origin (as with a second
+    monitor left of and above it): the click point lies on that monitor, and the pointer read
+    back there is the point the program placed, so the ticks click instead of deactivating."""
+    monitor = (500, 300, 1366, 768)
+    subprocess.run([run.args.monitor_tool, "{2}x{3}+{0}+{1}".format(*monitor)], env=run.env,
+                   check=True, timeout=desktop.TOOL_TIMEOUT)
+    dismissed, point = start_up(run, monitor)
+    short_watch(run, dismissed, point, cues=("act", "deac"))
+
+
+def runtime_error(run, width, height):
+    """An absurd Xft.dpi makes twips per pixel 0, so measuring the screen fails right after
+    the notice: the error box shows at once, and after it the process ends with exit code 1,
+    having neither placed the pointer, nor clicked, nor played anything."""
+    subprocess.run(["xprop", "-display", run.display, "-root", "-f", "RESOURCE_MANAGER", "8s",
+                    "-set", "RESOURCE_MANAGER", "Xft.dpi:\t1e300\n"],
+                   check=True, timeout=desktop.TOOL_TIMEOUT)
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 15)
+    desktop.move_pointer(run.display, 10, 10)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    error_box, shown = run.wait_for_box("the run-time error box", 3)
+    expect_about("error box after the notice was dismissed", shown - dismissed, 0.0, late=1.0)
+    expect_program_icon(run, error_box)
+    dismissed = run.dismiss(error_box, "the run-time error box")
+    code, ended, _ = run.wait_for_end(3, "the program to end after the error box")
+    print(f"exit code {code}, {ended - dismissed:.3f} s after the error box was dismissed")
+    expect(code == 1, f"the program ended with exit code {code}, expected 1")
+    expect(desktop.pointer_position(run.display) == (10, 10), "the pointer was moved")
+    expect(not run.clicks(), f"the program clicked: {run.clicks()}")
+    expect_cues(run, [])
+    expect(run.stderr() == "", f"the program wrote to standard error: {run.stderr()!r}")
+
+
+def free_display_number():
+    """A display number no X server here uses (high, where -displayfd never looks)."""
+    for number in range(6000, 7000):
+        paths = (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")
+        if not any(os.path.exists(p) for p in paths):
+            return number
+    raise Failure("no free display number between 6000 and 6999")
+
+
+def no_display(args, work):
+    """Without an X display the program says so on standard error and ends with exit code 1."""
+    unused = f":{free_display_number()}"
+    base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    base["HOME"] = work
+    cases = [
+        ("DISPLAY unset", {}, "DISPLAY is not set"),
+        ("a Wayland session only", {"WAYLAND_DISPLAY": "wayland-0"}, "DISPLAY is not set"),
+        ("no server on DISPLAY", {"DISPLAY": unused}, f"cannot open display '{unused}'"),
+    ]
+    for name, extra, reason in cases:
+        try:
+            done = subprocess.run([args.verrimot], env=dict(base, **extra),
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                  timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{name}: the program did not end within 10 s") from None
+        print(f"{name}: exit code {done.returncode}, standard error {done.stderr!r}")
+        expect(done.returncode == 1, f"{name}: exit code {done.returncode}, expected 1")
+        expect(done.stderr.startswith("Verrimot needs an X11 display: ")
+               and reason in done.stderr,
+               f"{name}: standard error {done.stderr!r} does not give the reason {reason!r}")
+        expect(done.stdout == "", f"{name}: the program wrote to standard output")
+
+
+# name: (scenario, screen width, height, and for a session the one-pixel move)
+SCENARIOS = {
+    "session-1920x1080": (session, 1920, 1080, (1, 0)),
+    "session-1366x768": (session, 1366, 768, (0, 1)),
+    "session-1365x768": (session, 1365, 768, (-1, 0)),
+    "farewell-held-open": (farewell_held_open, 1366, 768),
+    "no-sound-device": (no_sound_device, 1280, 1024),
+    "primary-monitor-offset": (primary_monitor_away_from_origin, 2400, 1400),
+    "runtime-error": (runtime_error, 1280, 1024),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("scenario", choices=[*SCENARIOS, "no-display"])
+    for option in ("--verrimot", "--listener", "--monitor-tool", "--resources", "--artifacts"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="verrimot-x11-") as work:
+        if args.scenario == "no-display":
+            no_display(args, work)
+        else:
+            scenario, width, height, *extra = SCENARIOS[args.scenario]
+            with desktop.Processes() as processes:
+                run = Run(processes, args, work, width, height,
+                          sound=scenario is not no_sound_device)
+                try:
+                    scenario(run, width, height, *extra)
+                except BaseException:
+                    run.show_evidence(os.path.join(args.artifacts, args.scenario))
+                    raise
+    print("passed")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)
