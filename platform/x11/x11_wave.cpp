@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace x11 {
 namespace {
@@ -20,8 +21,8 @@ std::uint32_t read32(const unsigned char* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-bool isId(const unsigned char* bytes, const char (&id)[5]) {
-    return std::memcmp(bytes, id, 4) == 0;
+bool isId(const unsigned char* bytes, std::string_view id) {
+    return std::memcmp(bytes, id.data(), 4) == 0;
 }
 
 } // namespace

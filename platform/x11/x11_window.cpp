@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -32,7 +33,7 @@ int twipsToPixels(std::int32_t twips, float twipsPerPixel) {
 
 constexpr std::int32_t iconMask = 0xF0;
 // The error and warning icons; FLTK's alert box shows an exclamation mark for both.
-constexpr std::int32_t iconsOfAlarm[] = {MessageBoxCritical, 0x30};
+constexpr std::array<std::int32_t, 2> iconsOfAlarm{MessageBoxCritical, 0x30};
 constexpr int answerOk = 1;
 
 } // namespace
@@ -58,7 +59,7 @@ int messageBox(std::string_view text, std::int32_t style, std::string_view title
     const std::string message(text);
     fl_message_title(std::string(title).c_str()); // copied by FLTK
     const std::int32_t icon = style & iconMask;
-    if (std::ranges::find(iconsOfAlarm, icon) != std::end(iconsOfAlarm)) {
+    if (std::ranges::find(iconsOfAlarm, icon) != iconsOfAlarm.end()) {
         fl_alert("%s", message.c_str());
     } else {
         fl_message("%s", message.c_str());
