@@ -1,0 +1,70 @@
+// Entry point of Verrimot.exe.
+//
+// Implemented:
+//  [X] The form's window class, with the program's icon (resource 1) large and small.
+//  [X] Form1 created, its load event raised at the event boundary.
+//  [X] The message loop, until WM_QUIT (the form's window destroyed) ends the program.
+#include "form/Form1.h"
+#include "platform/events.h"
+#include "platform/platform.h"
+#include "platform/win32/win32_backend.h"
+
+#include <optional>
+
+#include <windows.h>
+
+namespace {
+
+// The registration of the form's window class, undone when the program leaves WinMain.
+class FormWindowClass {
+public:
+    explicit FormWindowClass(HINSTANCE instance)
+        : instance_(instance) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = win32::formWindowProcedure;
+        windowClass.hInstance = instance;
+        windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+        windowClass.hIconSm = static_cast<HICON>(
+            LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                       GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = win32::formWindowClass;
+        if (RegisterClassExW(&windowClass) == 0) {
+            throw platform::RuntimeError("Cannot register the form's window class");
+        }
+    }
+    ~FormWindowClass() { UnregisterClassW(win32::formWindowClass, instance_); }
+    FormWindowClass(const FormWindowClass&) = delete;
+    FormWindowClass& operator=(const FormWindowClass&) = delete;
+
+private:
+    HINSTANCE instance_;
+};
+
+int runMessageLoop() {
+    MSG message{};
+    BOOL received = FALSE;
+    while ((received = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return received == 0 ? static_cast<int>(message.wParam) : 1;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    win32::backend().instance = instance;
+
+    // Declared before the form, so that the form's window is gone before its class is.
+    std::optional<FormWindowClass> windowClass;
+    std::optional<Form1> form;
+    platform::raiseEvent([&] {
+        windowClass.emplace(instance);
+        form.emplace();
+    });
+    platform::raiseEvent([&] { form->Form_Load(); });
+    return runMessageLoop();
+}

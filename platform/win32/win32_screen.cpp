@@ -1,0 +1,71 @@
+// The primary screen's size in twips on Windows.
+//
+// Implemented:
+//  [X] screenWidthTwips, screenHeightTwips: the primary screen's pixels times twips per pixel.
+//  [X] twipsPerPixelX, twipsPerPixelY: 1440 / the screen's pixels per inch on each axis.
+//
+// The manifest makes the process DPI aware, so the pixels here are the ones SetCursorPos and
+// GetCursorPos speak, whatever the display's scale.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+namespace {
+
+// The screen's device context, released however the caller leaves.
+class ScreenDc {
+public:
+    ScreenDc()
+        : dc_(GetDC(nullptr)) {
+        if (dc_ == nullptr) {
+            throw platform::RuntimeError("Cannot read the screen's resolution");
+        }
+    }
+    ~ScreenDc() { ReleaseDC(nullptr, dc_); }
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
+
+    [[nodiscard]] HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+float twipsPerPixel(int axis) {
+    const ScreenDc screen;
+    const int pixelsPerInch = GetDeviceCaps(screen.get(), axis);
+    if (pixelsPerInch <= 0) {
+        throw platform::RuntimeError("Cannot read the screen's resolution");
+    }
+    return 1440.0f / static_cast<float>(pixelsPerInch);
+}
+
+float screenPixels(int metric) {
+    const int pixels = GetSystemMetrics(metric);
+    if (pixels <= 0) {
+        throw platform::RuntimeError("Cannot read the screen's size");
+    }
+    return static_cast<float>(pixels);
+}
+
+} // namespace
+
+namespace platform {
+
+float twipsPerPixelX() {
+    return twipsPerPixel(LOGPIXELSX);
+}
+
+float twipsPerPixelY() {
+    return twipsPerPixel(LOGPIXELSY);
+}
+
+float screenWidthTwips() {
+    return screenPixels(SM_CXSCREEN) * twipsPerPixelX();
+}
+
+float screenHeightTwips() {
+    return screenPixels(SM_CYSCREEN) * twipsPerPixelY();
+}
+
+} // namespace platform

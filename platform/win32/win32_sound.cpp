@@ -1,0 +1,18 @@
+// The cues, played by winmm.
+//
+// Implemented:
+//  [X] sndPlaySoundA: the real call; with SND_MEMORY the image is read in the background from
+//      the caller's buffer while the sound plays.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+namespace platform {
+
+bool sndPlaySoundA(const void* image, std::uint32_t flags) {
+    return ::sndPlaySoundA(static_cast<LPCSTR>(image), flags) != FALSE;
+}
+
+} // namespace platform

@@ -1,0 +1,330 @@
+"""Shared helpers for end-to-end tests on a private X display.
+
+A test starts its own Xvfb (on a free display number, found with -displayfd), its own
+processes and its own folders, and tears all of it down afterwards, also when it fails. Every
+wait here is bounded and fails with a message naming what did not happen.
+
+Used by the Wine suite (tests/wine) and the native X11 suite (tests/x11). Python 3 standard
+library only; the X side goes through the xdotool and ImageMagick command-line tools.
+"""
+
+import os
+import select
+import signal
+import struct
+import subprocess
+import time
+
+# How long one call of a command-line tool may take before the test gives up on it.
+TOOL_TIMEOUT = 10.0
+
+
+class Failure(AssertionError):
+    """A behaviour the test expected did not happen; the message says which."""
+
+
+def monotonic_raw():
+    """Seconds on CLOCK_MONOTONIC_RAW, the clock Wine's QueryPerformanceCounter runs on."""
+    return time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+
+
+def wait_until(what, predicate, timeout, interval=0.02):
+    """Polls predicate until it returns something true and returns that; after timeout
+    seconds raises Failure naming what (e.g. "the notice box to show")."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def click_point(width, height):
+    """The screen point the program clicks on: half the width and 470/1080 of the height,
+    each rounded to the nearest pixel with halves going to the even one (Python's round)."""
+    return round(width / 2), round(height * 470 / 1080)
+
+
+# --- processes ------------------------------------------------------------------------------
+
+
+class Processes:
+    """The processes a test started, each in a session of its own, so that stopping one ends
+    its children too (wine's loader, a toolkit's helpers) and nothing else on the machine.
+    Use as a context manager: leaving it stops whatever still runs, newest first."""
+
+    def __init__(self):
+        self._started = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop_all()
+        return False
+
+    def start(self, argv, env=None, stdout=None, stderr=None, cwd=None, pass_fds=()):
+        """Starts argv in a new session and returns its Popen. stdout/stderr are passed to
+        Popen (a file, subprocess.PIPE or None to inherit); stdin is always closed."""
+        process = subprocess.Popen(
+            argv,
+            env=env,
+            cwd=cwd,
+            stdin=subprocess.DEVNULL,
+            stdout=stdout,
+            stderr=stderr,
+            pass_fds=pass_fds,
+            start_new_session=True,
+        )
+        self._started.append(process)
+        return process
+
+    def stop(self, process, grace=3.0):
+        """Ends process and its session: SIGTERM, then SIGKILL after grace seconds."""
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(process.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(timeout=grace)
+                # The leader is gone; end anything it left behind in its session.
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            except subprocess.TimeoutExpired:
+                continue
+            break
+        if process in self._started:
+            self._started.remove(process)
+
+    def stop_all(self):
+        for process in reversed(list(self._started)):
+            self.stop(process)
+
+
+def wait_for_exit(process, timeout, what="the process to end"):
+    """Waits for process to end and returns its exit code; raises Failure after timeout."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"timed out after {timeout:g} s waiting for {what}") from None
+
+
+# --- the X display --------------------------------------------------------------------------
+
+
+class Xvfb:
+    """A virtual X server of the given size on a free display number. Use as a context
+    manager; .display is e.g. ":5" and .env() the environment that points at it."""
+
+    def __init__(self, processes, width, height, depth=24, log=None, timeout=15.0):
+        read_end, write_end = os.pipe()
+        try:
+            self.process = processes.start(
+                [
+                    "Xvfb",
+                    "-displayfd",
+                    str(write_end),
+                    "-screen",
+                    "0",
+                    f"{width}x{height}x{depth}",
+                    "-nolisten",
+                    "tcp",
+                    "-noreset",
+                ],
+                stdout=log,
+                stderr=log,
+                pass_fds=(write_end,),
+            )
+        except BaseException:
+            os.close(read_end)
+            os.close(write_end)
+            raise
+        os.close(write_end)
+        self._processes = processes
+        self.width, self.height = width, height
+        try:
+            number = self._read_display_number(read_end, timeout)
+        finally:
+            os.close(read_end)
+        self.display = f":{number}"
+
+    # Xvfb writes the number it picked, then a newline, once it accepts connections.
+    def _read_display_number(self, fd, timeout):
+        deadline = time.monotonic() + timeout
+        text = b""
+        while not text.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([fd], [], [], max(left, 0))
+            if not ready:
+                raise Failure(f"timed out after {timeout:g} s waiting for Xvfb to start")
+            chunk = os.read(fd, 64)
+            if not chunk:
+                raise Failure(f"Xvfb ended before it started (exit code {self.process.poll()})")
+            text += chunk
+        return int(text)
+
+    def env(self, base=None):
+        env = dict(os.environ if base is None else base)
+        env["DISPLAY"] = self.display
+        return env
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._processes.stop(self.process)
+        return False
+
+
+def xdotool(display, *args, check=True):
+    """Runs xdotool on display and returns its standard output (stripped)."""
+    env = dict(os.environ, DISPLAY=display)
+    try:
+        done = subprocess.run(
+            ["xdotool", *args],
+            env=env,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            text=True,
+            timeout=TOOL_TIMEOUT,
+        )
+    except subprocess.TimeoutExpired:
+        raise Failure(
+            f"xdotool {' '.join(args)} did not return within {TOOL_TIMEOUT:g} s"
+        ) from None
+    if check and done.returncode != 0:
+        raise Failure(f"xdotool {' '.join(args)} failed: {done.stderr.strip()}")
+    return done.stdout.strip()
+
+
+def find_windows(display, name):
+    """Ids of the mapped windows whose name is exactly name."""
+    # xdotool search exits with 1 when nothing matches; that is an answer, not a failure.
+    out = xdotool(display, "search", "--onlyvisible", "--name", f"^{name}$", check=False)
+    return [int(line) for line in out.split()]
+
+
+def wait_for_window(display, name, timeout):
+    """Waits for a mapped window named exactly name and returns its id."""
+    found = wait_until(f'a window named "{name}" to show', lambda: find_windows(display, name),
+                       timeout)
+    return found[0]
+
+
+def window_shown(display, window):
+    """Whether window still exists and is mapped."""
+    out = xdotool(display, "search", "--onlyvisible", "--name", ".*", check=False)
+    return window in (int(line) for line in out.split())
+
+
+def wait_for_window_gone(display, window, timeout, what="the window to close"):
+    wait_until(what, lambda: not window_shown(display, window), timeout)
+
+
+def dismiss_window(display, window, key="Return"):
+    """Gives window the keyboard focus and presses key in it (a key sent to a window without
+    focus does not arrive when no window manager runs)."""
+    xdotool(display, "windowfocus", "--sync", str(window))
+    xdotool(display, "key", key)
+
+
+def move_pointer(display, x, y):
+    xdotool(display, "mousemove", "--sync", str(x), str(y))
+
+
+def pointer_position(display):
+    """The pointer's (x, y) on the root window."""
+    fields = dict(
+        line.split("=", 1) for line in xdotool(display, "getmouselocation", "--shell").split()
+    )
+    return int(fields["X"]), int(fields["Y"])
+
+
+def screenshot(display, path):
+    """Saves the whole screen of display to path (any format ImageMagick knows by suffix)."""
+    env = dict(os.environ, DISPLAY=display)
+    try:
+        done = subprocess.run(
+            ["import", "-window", "root", str(path)],
+            env=env,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            text=True,
+            timeout=TOOL_TIMEOUT,
+        )
+    except subprocess.TimeoutExpired:
+        raise Failure(
+            f"import (screenshot to {path}) did not return within {TOOL_TIMEOUT:g} s"
+        ) from None
+    if done.returncode != 0:
+        raise Failure(f"screenshot to {path} failed: {done.stderr.strip()}")
+
+
+# --- sound ----------------------------------------------------------------------------------
+
+
+def alsa_capture_home(home, capture):
+    """Makes home a HOME whose ALSA default device writes every sample played into the file
+    capture instead of a sound card. Each opening of the device gets a file of its own:
+    capture, then capture.0001, capture.0002, ... (see captured_sound). Returns home."""
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(home, ".asoundrc"), "w") as rc:
+        rc.write(
+            "pcm.!default {\n"
+            "    type file\n"
+            '    slave.pcm "null"\n'
+            f'    file "{capture}"\n'
+            '    format "raw"\n'
+            # Without this the second opening of the device overwrites the first cue.
+            "    truncate false\n"
+            "}\n"
+        )
+    return home
+
+
+def alsa_silent_home(home):
+    """Makes home a HOME in which ALSA has no usable device at all: the default device names
+    a sound card that does not exist. Returns home."""
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(home, ".asoundrc"), "w") as rc:
+        rc.write(
+            'pcm.!default { type hw card "NoSuchCard" }\n'
+            'ctl.!default { type hw card "NoSuchCard" }\n'
+        )
+    return home
+
+
+def captured_sound(capture):
+    """The contents of each capture file written so far, in the order the device was opened:
+    a list of bytes objects (empty files included)."""
+    folder, base = os.path.split(capture)
+    names = []
+    for name in os.listdir(folder or "."):
+        if name == base:
+            names.append((0, name))
+        elif name.startswith(base + ".") and name[len(base) + 1 :].isdigit():
+            names.append((int(name[len(base) + 1 :]), name))
+    result = []
+    for _, name in sorted(names):
+        with open(os.path.join(folder, name), "rb") as f:
+            result.append(f.read())
+    return result
+
+
+def wav_data(path):
+    """The bytes of the data chunk of the RIFF WAVE file at path."""
+    with open(path, "rb") as f:
+        image = f.read()
+    if image[:4] != b"RIFF" or image[8:12] != b"WAVE":
+        raise Failure(f"{path} is not a RIFF WAVE file")
+    offset = 12
+    while offset + 8 <= len(image):
+        chunk, size = struct.unpack_from("<4sI", image, offset)
+        if chunk == b"data":
+            return image[offset + 8 : offset + 8 + size]
+        offset += 8 + size + (size & 1)
+    raise Failure(f"{path} has no data chunk")

@@ -1,0 +1,457 @@
+#!/usr/bin/env python3
+"""One run of the real Verrimot.exe under Wine on a private Xvfb, watched from outside.
+
+The run starts the suite's test player (a full-screen window that logs every left press and
+release on the Wine desktop, and every "Verrimot" box with its text), then Verrimot.exe, and
+plays the user: it dismisses the notice, keeps its hands off for a number of clicks, moves
+the pointer by one pixel, dismisses the farewell box (at once or after holding it open) and
+waits for the program to end. Along the way it checks, with times counted from the notice's
+dismissal:
+  - the notice's exact text; the pointer on the click point at about 5 s; the activation
+    cue's samples in the audio capture;
+  - one press and one release per click, in the player at the click point, the first at
+    about 8.5 s, then every 2.5 s; no window of the program's own showing;
+  - after the move: the farewell box at the next tick with its text, no click ever again,
+    then the deactivation cue's samples, and the end of the process about 1.5 s after the
+    farewell box was dismissed, with exit code 0.
+With --no-sound, ALSA has no device at all: the same time line, without the cue checks.
+With --dpi, Wine's display resolution (LogPixels) for the run.
+
+Usage: scenario.py --build WINDOWS_BUILD --prefix BASE_PREFIX --work FOLDER --size WxH
+                   [--clicks N] [--hold-farewell SECONDS] [--dpi DPI] [--no-sound]
+                   [--screenshots FOLDER]
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+# No __pycache__ left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import desktop  # noqa: E402
+from desktop import Failure  # noqa: E402
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+NOTICE = (
+    "You will have 5 seconds to start your video.  "
+    "Moving the mouse after this message will deactivate the program."
+)
+FAREWELL = "Verrimot is now deactivated.\n\nThank you for using Verrimot!"
+
+# The program's time line, in seconds from the notice's dismissal.
+POINTER_PLACED = 5.0
+FIRST_CLICK = 8.5
+TICK = 2.5
+CLOSING_PAUSE = 1.5
+TOLERANCE = 0.3
+# The period itself is the point between two clicks: tighter, yet far above Wine's jitter.
+PERIOD_TOLERANCE = 0.1
+
+# The first start of Wine in a fresh prefix copy takes a few seconds.
+START_TIMEOUT = 60.0
+STEP_TIMEOUT = 30.0
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# Every time measured, for the run's summary.
+measured = []
+
+
+def expect_near(what, actual, expected, tolerance=TOLERANCE):
+    measured.append(f"{what} {actual:.3f} s (expected {expected:g})")
+    expect(
+        abs(actual - expected) <= tolerance,
+        f"{what} at {actual:.3f} s, expected {expected:.3f} s ± {tolerance:g} s",
+    )
+
+
+class Record:
+    """One line of the player's log: source ("ready", "hook", "window", "box", "closed" or
+    "error"), action, QueryPerformanceCounter seconds t, and the fields after them."""
+
+    def __init__(self, line):
+        self.line = line
+        self.source, _, rest = line.partition(" ")
+        self.action, self.t, self.fields = "", 0.0, rest.split(" ")
+        if self.source in ("ready", "closed"):
+            self.t, self.fields = float(self.fields[0]), self.fields[1:]
+        elif self.source in ("hook", "window", "box"):
+            parts = rest.split(" ", 2)
+            self.action, self.t = parts[0], float(parts[1])
+            tail = parts[2] if len(parts) > 2 else ""
+            # A box's text, the last field, may hold blanks of its own.
+            self.fields = tail.split(" ", 1) if self.source == "box" else tail.split(" ")
+
+    def point(self):
+        return int(self.fields[0]), int(self.fields[1])
+
+    def text(self):
+        """The text of a "box open" record, unescaped."""
+        escaped = self.fields[1] if len(self.fields) > 1 else ""
+        return re.sub(r"\\(.)", lambda m: {"n": "\n", "r": "\r"}.get(m[1], m[1]), escaped)
+
+
+class PlayerLog:
+    """The player's standard output, read as it comes."""
+
+    def __init__(self, stream):
+        self._records = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream):
+        for raw in stream:
+            line = raw.decode("utf-8", errors="replace").rstrip("\r\n")
+            if line:
+                with self._lock:
+                    self._records.append(Record(line))
+
+    def records(self, source=None, action=None):
+        with self._lock:
+            return [
+                r
+                for r in self._records
+                if (source is None or r.source == source) and (action is None or r.action == action)
+            ]
+
+    def boxes(self):
+        return self.records("box", "open")
+
+    def closed(self, box):
+        return [r for r in self.records("box", "closed") if r.fields[0] == box.fields[0]]
+
+    def dump(self):
+        return "\n".join(r.line for r in self.records())
+
+
+# --- the parts of a run ---------------------------------------------------------------------
+
+
+# Wine's own binaries in a prefix, which nothing rewrites once the prefix is made.
+SHARED_SUFFIXES = (".dll", ".exe", ".sys", ".drv", ".nls", ".ocx", ".cpl", ".acm", ".tlb")
+
+
+def copy_prefix(base, copy):
+    """A prefix of the scenario's own: Wine's binaries (most of its 700 MB) are hard links to
+    the base prefix's, everything else (the registry, .ini files) real copies."""
+
+    def link_or_copy(source, target):
+        if source.endswith(SHARED_SUFFIXES):
+            os.link(source, target)
+        else:
+            shutil.copy2(source, target)
+
+    shutil.copytree(base, copy, symlinks=True, copy_function=link_or_copy)
+    return copy
+
+
+def wine_env(prefix, home, display):
+    env = dict(os.environ)
+    env.update(
+        WINEPREFIX=prefix,
+        HOME=home,
+        DISPLAY=display,
+        WINEDEBUG="-all",
+        WINEDLLOVERRIDES="mscoree,mshtml=",
+    )
+    return env
+
+
+def run_tool(argv, env, what):
+    try:
+        done = subprocess.run(
+            argv, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=STEP_TIMEOUT
+        )
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{what} did not finish within {STEP_TIMEOUT:g} s") from None
+    expect(done.returncode == 0, f"{what} failed: {done.stderr.decode(errors='replace')}")
+
+
+def stop_wine(env):
+    """Ends every process of this scenario's prefix, and only those."""
+    try:
+        subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=STEP_TIMEOUT)
+        subprocess.run(["wineserver", "-w"], env=env, stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=STEP_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        print(f"warning: the wineserver of {env['WINEPREFIX']} did not end", file=sys.stderr)
+
+
+def check_clicks(log, click_point, dismissed, count):
+    """The first count clicks: one press, then one release, at the click point, in the player,
+    on the program's time line. Returns the time of the last press."""
+    events = [r for r in log.records("hook") if r.action in ("down", "up")][: 2 * count]
+    actions = [r.action for r in events]
+    expect(
+        actions == ["down", "up"] * count,
+        f"expected {count} presses each followed by its release, got {actions}",
+    )
+    for r in events:
+        expect(r.point() == click_point, f"a click landed at {r.point()}, not at {click_point}")
+        expect(r.fields[2] == "1", f"a press or release not injected by the program: {r.line}")
+    in_window = [r for r in log.records("window") if r.action in ("down", "up")][: 2 * count]
+    expect(
+        [(r.action, r.point()) for r in in_window] == [(r.action, r.point()) for r in events],
+        "the clicks did not reach the player window as they were injected: "
+        f"{[r.line for r in in_window]}",
+    )
+    downs = [r.t for r in events if r.action == "down"]
+    expect_near("the first click", downs[0] - dismissed, FIRST_CLICK)
+    for n, (before, after) in enumerate(zip(downs, downs[1:]), start=2):
+        expect_near(f"click {n}, after the one before it,", after - before, TICK,
+                    PERIOD_TOLERANCE)
+    return downs[-1]
+
+
+def wait_for_box(log, number, timeout, what):
+    boxes = desktop.wait_until(what, lambda: len(log.boxes()) >= number and log.boxes(), timeout)
+    return boxes[number - 1]
+
+
+def dismiss_box(display, log, box, what):
+    """Dismisses the box as a user would; returns the moment of the key press."""
+    window = desktop.wait_for_window(display, "Verrimot", STEP_TIMEOUT)
+    desktop.dismiss_window(display, window)
+    pressed = desktop.monotonic_raw()
+    desktop.wait_until(f"{what} to close after its key press", lambda: log.closed(box), 5.0)
+    return pressed
+
+
+def screenshot_box(display, folder, name):
+    if folder:
+        # A moment for the box to be painted after it maps.
+        time.sleep(0.3)
+        desktop.screenshot(display, os.path.join(folder, name))
+
+
+def cue_captured(capture, number, expected):
+    files = desktop.captured_sound(capture)
+    return len(files) >= number and files[number - 1] == expected
+
+
+def describe_capture(capture):
+    return f"captured so far: {[len(f) for f in desktop.captured_sound(capture)]} bytes"
+
+
+def wait_for_cue(capture, number, name, timeout):
+    """Waits for the number-th opening of the sound device to have captured exactly the data
+    chunk of resources/<name>.wav."""
+    samples = desktop.wav_data(os.path.join(SOURCE, "resources", f"{name}.wav"))
+    try:
+        desktop.wait_until(f"the samples of {name}.wav as sound number {number} in the capture",
+                           lambda: cue_captured(capture, number, samples), timeout)
+    except Failure as failure:
+        raise Failure(f"{failure} ({describe_capture(capture)})") from None
+
+
+def play_the_user(options, display, env, log, program, capture, click_point):
+    notice = wait_for_box(log, 1, START_TIMEOUT, "the notice box to show")
+    expect(notice.text() == NOTICE, f"notice text {notice.text()!r}, expected {NOTICE!r}")
+    screenshot_box(display, options.screenshots, f"{options.name}-notice.png")
+    dismissed = dismiss_box(display, log, notice, "the notice")
+
+    # The pointer stays away from the click point until the program puts it there.
+    desktop.wait_until(
+        f"the pointer on the click point {click_point}",
+        lambda: desktop.pointer_position(display) == click_point,
+        POINTER_PLACED + 2.0,
+        interval=0.01,
+    )
+    expect_near("the pointer on the click point", desktop.monotonic_raw() - dismissed,
+                POINTER_PLACED)
+
+    if capture:
+        wait_for_cue(capture, 1, "act", 3.0)
+
+    last_click_due = FIRST_CLICK + TICK * (options.clicks - 1)
+    # Seen by the hook first, by the player's window a moment later.
+    desktop.wait_until(
+        f"{options.clicks} clicks",
+        lambda: min(len(log.records(source, "up")) for source in ("hook", "window"))
+        >= options.clicks,
+        last_click_due - (desktop.monotonic_raw() - dismissed) + 2.0,
+    )
+    last_click = check_clicks(log, click_point, dismissed, options.clicks)
+    # The program's own window stays hidden: between the boxes nothing of it shows.
+    shown = desktop.find_windows(display, "Verrimot")
+    expect(not shown, f"a Verrimot window shows while the program clicks: {shown}")
+
+    # Halfway between ticks, well clear of both.
+    time.sleep(max(0.0, last_click + 1.0 - desktop.monotonic_raw()))
+    if options.close_window:
+        close_the_window(options, env, log, program)
+    else:
+        move_and_say_goodbye(options, display, log, program, capture, click_point, last_click)
+
+
+def close_the_window(options, env, log, program):
+    """Someone closes the program's hidden window: the program ends, with exit code 0, and
+    clicks no more."""
+    try:
+        done = subprocess.run(["wine", os.path.join(options.build, "TestPlayer.exe"), "--close"],
+                              env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=STEP_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"TestPlayer.exe --close did not end within {STEP_TIMEOUT:g} s") from None
+    answer = Record(done.stdout.decode(errors="replace").strip())
+    expect(done.returncode == 0 and answer.source == "closed",
+           f"closing the program's window failed: {answer.line}")
+    closed = answer.t
+    exit_code = desktop.wait_for_exit(program, 3.0, "the program to end after its window closed")
+    expect(exit_code == 0, f"exit code {exit_code}, expected 0")
+    late = [r.line for r in log.records("hook") if r.t > closed]
+    expect(not late, f"a click landed after the window was closed: {late}")
+    expect(len(log.boxes()) == 1, f"expected the notice only, got {log.dump()}")
+
+
+def move_and_say_goodbye(options, display, log, program, capture, click_point, last_click):
+    moved_to = (click_point[0] + 1, click_point[1])
+    desktop.move_pointer(display, *moved_to)
+    moved = desktop.monotonic_raw()
+
+    farewell = wait_for_box(log, 2, TICK + 2.0, "the farewell box after the pointer moved")
+    expect_near("the farewell box, after the last click,", farewell.t - last_click, TICK)
+    expect(farewell.text() == FAREWELL, f"farewell text {farewell.text()!r}, expected {FAREWELL!r}")
+    screenshot_box(display, options.screenshots, f"{options.name}-farewell.png")
+    if options.hold_farewell:
+        time.sleep(options.hold_farewell)
+        expect(program.poll() is None, "the program ended while its farewell box was open")
+
+    closed = dismiss_box(display, log, farewell, "the farewell box")
+    if capture:
+        wait_for_cue(capture, 2, "deac", CLOSING_PAUSE + 1.0)
+    exit_code = desktop.wait_for_exit(program, CLOSING_PAUSE + 3.0, "the program to end")
+    expect_near("the end of the process, after the farewell box,",
+                desktop.monotonic_raw() - closed, CLOSING_PAUSE)
+    expect(exit_code == 0, f"exit code {exit_code}, expected 0")
+
+    late = [r.line for r in log.records("hook") if r.t > moved]
+    expect(not late, f"a click landed after the move: {late}")
+    expect(len(log.boxes()) == 2, f"expected two boxes in all, got {log.dump()}")
+    if capture:
+        files = desktop.captured_sound(capture)
+        expect(len(files) == 2, f"expected the two cues only, {describe_capture(capture)}")
+
+
+def run(options):
+    width, height = (int(n) for n in options.size.split("x"))
+    click_point = desktop.click_point(width, height)
+    program_exe = os.path.join(options.build, "Verrimot.exe")
+    player_exe = os.path.join(options.build, "TestPlayer.exe")
+    for exe in (program_exe, player_exe):
+        expect(os.path.isfile(exe), f"{exe} is missing: build the windows preset first")
+    expect(os.path.isfile(os.path.join(options.prefix, "system.reg")),
+           f"no Wine prefix in {options.prefix}: run make_prefix.py first")
+    for tool in ("Xvfb", "xdotool", "import", "wine", "wineserver"):
+        expect(shutil.which(tool), f"{tool} is not installed")
+    for cue in ("act.wav", "deac.wav"):
+        expect(os.path.isfile(os.path.join(SOURCE, "resources", cue)),
+               f"resources/{cue} is missing")
+
+    work = os.path.abspath(options.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    if options.screenshots:
+        os.makedirs(options.screenshots, exist_ok=True)
+    prefix = copy_prefix(options.prefix, os.path.join(work, "prefix"))
+    if options.no_sound:
+        home, capture = desktop.alsa_silent_home(os.path.join(work, "home")), None
+    else:
+        capture = os.path.join(work, "capture", "cue.raw")
+        os.makedirs(os.path.dirname(capture))
+        home = desktop.alsa_capture_home(os.path.join(work, "home"), capture)
+    logs = {name: os.path.join(work, f"{name}.log") for name in ("xvfb", "player", "verrimot")}
+
+    env = None
+    log = None
+    try:
+        with desktop.Processes() as processes:
+            with open(logs["xvfb"], "w") as xvfb_log:
+                xvfb = desktop.Xvfb(processes, width, height, log=xvfb_log)
+            env = wine_env(prefix, home, xvfb.display)
+            try:
+                if options.dpi:
+                    run_tool(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
+                              "LogPixels", "/t", "REG_DWORD", "/d", str(options.dpi), "/f"],
+                             env, "setting Wine's LogPixels")
+                # Away from the click point, so that the program's move is seen.
+                desktop.move_pointer(xvfb.display, width // 4, height // 4)
+                with open(logs["player"], "w") as player_err:
+                    player = processes.start(
+                        ["wine", player_exe, str(click_point[0]), str(click_point[1])],
+                        env=env, stdout=subprocess.PIPE, stderr=player_err)
+                log = PlayerLog(player.stdout)
+                ready = desktop.wait_until(
+                    "the test player to start",
+                    lambda: log.records("ready") or log.records("error"),
+                    START_TIMEOUT,
+                )[0]
+                expect(ready.source == "ready", f"the test player failed: {ready.line}")
+                expect(ready.fields[:2] == [str(width), str(height)],
+                       f"the player sees a screen of {ready.fields[:2]}, not {options.size}")
+                expect(ready.fields[2] == str(options.dpi or 96),
+                       f"the display has {ready.fields[2]} pixels per inch, "
+                       f"expected {options.dpi or 96}")
+                with open(logs["verrimot"], "w") as program_err:
+                    program = processes.start(["wine", program_exe], env=env,
+                                              stdout=program_err, stderr=program_err)
+                play_the_user(options, xvfb.display, env, log, program, capture, click_point)
+            finally:
+                if env:
+                    stop_wine(env)
+    except BaseException:
+        print("--- player log ---", file=sys.stderr)
+        print(log.dump() if log else "(not started)", file=sys.stderr)
+        for name, path in logs.items():
+            if os.path.exists(path) and os.path.getsize(path):
+                with open(path, errors="replace") as f:
+                    print(f"--- {name} stderr ---\n{f.read()[-3000:]}", file=sys.stderr)
+        raise
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True, help="the windows build folder")
+    parser.add_argument("--prefix", required=True, help="the prefix made by make_prefix.py")
+    parser.add_argument("--work", required=True, help="a folder for this run (emptied first)")
+    parser.add_argument("--size", required=True, help="screen size, e.g. 1920x1080")
+    parser.add_argument("--name", default="run", help="names the screenshots")
+    parser.add_argument("--clicks", type=int, default=3, help="clicks before the move")
+    parser.add_argument("--hold-farewell", type=float, default=0.0,
+                        help="seconds to leave the farewell box open")
+    parser.add_argument("--dpi", type=int, default=0, help="Wine's LogPixels for the run")
+    parser.add_argument("--no-sound", action="store_true", help="no sound device at all")
+    parser.add_argument("--close-window", action="store_true",
+                        help="close the program's hidden window instead of moving the mouse")
+    parser.add_argument("--screenshots", help="where to save a screenshot of each box")
+    options = parser.parse_args()
+    # Stopped from outside (SIGTERM): leave through the teardown all the same.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: stopped from outside"))
+    try:
+        run(options)
+    except Failure as failure:
+        print("\n".join(measured), file=sys.stderr)
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)
+    print("\n".join(measured))
+    print(f"PASS: {options.name}")
+
+
+if __name__ == "__main__":
+    main()
