@@ -38,11 +38,25 @@ cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
 step "clang-tidy"
-mapfile -t product < <(git ls-files 'form/*.cpp' 'modules/*.cpp' 'platform/*.cpp' \
-    'platform/sim/*.cpp' 'platform/x11/*.cpp')
-printf '%s\n' "${product[@]}" |
-    xargs -P "$jobs" -n 1 clang-tidy -p build/test --quiet 2>&1 |
-    tee build/test/clang-tidy.log
+# The host-built code against the host build, then the win32 backend against the windows
+# build, parsed by clang as the MinGW-w64 target with the cross compiler's C++ library.
+tidy() { # compile-commands-dir, extra clang-tidy arguments..., then the files on stdin
+    local db=$1
+    shift
+    xargs -P "$jobs" -n 1 clang-tidy -p "$db" --quiet "$@"
+}
+mapfile -t host < <(git ls-files ':(glob)form/*.cpp' ':(glob)modules/*.cpp' \
+    ':(glob)platform/*.cpp' ':(glob)platform/sim/*.cpp' ':(glob)platform/x11/*.cpp' \
+    ':(glob)resources/assetgen/*.cpp')
+mingw=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+cross=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
+for dir in include/c++ include/c++/x86_64-w64-mingw32 include/c++/backward; do
+    cross+=("--extra-arg=-isystem$mingw/$dir")
+done
+{
+    printf '%s\n' "${host[@]}" | tidy build/test
+    git ls-files ':(glob)platform/win32/*.cpp' | tidy build/windows "${cross[@]}"
+} 2>&1 | tee build/test/clang-tidy.log
 if grep -q -E '(warning|error):' build/test/clang-tidy.log; then
     echo "clang-tidy reported findings" >&2
     exit 1

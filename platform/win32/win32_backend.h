@@ -14,7 +14,7 @@ class Timer;
 
 namespace win32 {
 
-inline constexpr wchar_t formWindowClass[] = L"VerrimotForm";
+inline constexpr const wchar_t* formWindowClass = L"VerrimotForm";
 
 struct Backend {
     HINSTANCE instance = nullptr;

@@ -29,7 +29,7 @@ public:
             LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
         windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         windowClass.lpszClassName = win32::formWindowClass;
         if (RegisterClassExW(&windowClass) == 0) {
             throw platform::RuntimeError("Cannot register the form's window class");
@@ -38,6 +38,8 @@ public:
     ~FormWindowClass() { UnregisterClassW(win32::formWindowClass, instance_); }
     FormWindowClass(const FormWindowClass&) = delete;
     FormWindowClass& operator=(const FormWindowClass&) = delete;
+    FormWindowClass(FormWindowClass&&) = delete;
+    FormWindowClass& operator=(FormWindowClass&&) = delete;
 
 private:
     HINSTANCE instance_;

@@ -24,6 +24,8 @@ public:
     ~ScreenDc() { ReleaseDC(nullptr, dc_); }
     ScreenDc(const ScreenDc&) = delete;
     ScreenDc& operator=(const ScreenDc&) = delete;
+    ScreenDc(ScreenDc&&) = delete;
+    ScreenDc& operator=(ScreenDc&&) = delete;
 
     [[nodiscard]] HDC get() const { return dc_; }
 

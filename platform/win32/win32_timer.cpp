@@ -15,6 +15,7 @@ namespace {
 
 // A timer's address is its id: unique for as long as the timer lives, so no counter is needed.
 UINT_PTR timerId(const platform::Timer& timer) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): an id is all SetTimer takes
     return reinterpret_cast<UINT_PTR>(&timer);
 }
 

@@ -35,6 +35,8 @@ struct FormWindow {
     FormWindow() = default;
     FormWindow(const FormWindow&) = delete;
     FormWindow& operator=(const FormWindow&) = delete;
+    FormWindow(FormWindow&&) = delete;
+    FormWindow& operator=(FormWindow&&) = delete;
     ~FormWindow() {
         // The window may have been destroyed already (closed from outside).
         if (handle != nullptr && win32::backend().formWindow == handle) {

@@ -180,25 +180,28 @@ class Xvfb:
         return False
 
 
-def xdotool(display, *args, check=True):
-    """Runs xdotool on display and returns its standard output (stripped)."""
-    env = dict(os.environ, DISPLAY=display)
+def run_tool(display, argv, check=True):
+    """Runs a command-line X client on display and returns its standard output (stripped)."""
+    command = " ".join(argv)
     try:
         done = subprocess.run(
-            ["xdotool", *args],
-            env=env,
+            argv,
+            env=dict(os.environ, DISPLAY=display),
             stdin=subprocess.DEVNULL,
             capture_output=True,
             text=True,
             timeout=TOOL_TIMEOUT,
         )
     except subprocess.TimeoutExpired:
-        raise Failure(
-            f"xdotool {' '.join(args)} did not return within {TOOL_TIMEOUT:g} s"
-        ) from None
+        raise Failure(f"{command} did not return within {TOOL_TIMEOUT:g} s") from None
     if check and done.returncode != 0:
-        raise Failure(f"xdotool {' '.join(args)} failed: {done.stderr.strip()}")
+        raise Failure(f"{command} failed: {done.stderr.strip()}")
     return done.stdout.strip()
+
+
+def xdotool(display, *args, check=True):
+    """Runs xdotool on display and returns its standard output (stripped)."""
+    return run_tool(display, ["xdotool", *args], check=check)
 
 
 def find_windows(display, name):
@@ -246,22 +249,7 @@ def pointer_position(display):
 
 def screenshot(display, path):
     """Saves the whole screen of display to path (any format ImageMagick knows by suffix)."""
-    env = dict(os.environ, DISPLAY=display)
-    try:
-        done = subprocess.run(
-            ["import", "-window", "root", str(path)],
-            env=env,
-            stdin=subprocess.DEVNULL,
-            capture_output=True,
-            text=True,
-            timeout=TOOL_TIMEOUT,
-        )
-    except subprocess.TimeoutExpired:
-        raise Failure(
-            f"import (screenshot to {path}) did not return within {TOOL_TIMEOUT:g} s"
-        ) from None
-    if done.returncode != 0:
-        raise Failure(f"screenshot to {path} failed: {done.stderr.strip()}")
+    run_tool(display, ["import", "-window", "root", str(path)])
 
 
 # --- sound ----------------------------------------------------------------------------------
