@@ -1,0 +1,106 @@
+"""Runs one whole session of verrimot and one of the shell-script peer, each on a private
+Xvfb, and prints their costs side by side as a Markdown table (also written to --out).
+
+    bench.py --verrimot PATH --listener PATH --peer PATH --resources DIR --work DIR
+             --out FILE [--exe PATH] [--ticks N] [--no-perf]
+
+bench/run.sh builds what this needs and runs it; see README.md, "Benchmarks".
+"""
+
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+
+import figures  # noqa: E402
+import session  # noqa: E402
+from desktop import Failure  # noqa: E402
+
+
+def machine():
+    with open("/proc/cpuinfo") as f:
+        models = [line.split(":", 1)[1].strip() for line in f if line.startswith("model name")]
+    with open("/proc/loadavg") as f:
+        load = f.read().split()[0]
+    return (f"{os.cpu_count()} CPUs ({models[0] if models else 'unknown model'}), "
+            f"Linux {platform.release()}, load average {load} at the start")
+
+
+def kilobytes(path):
+    return f"{os.path.getsize(path) / 1000:.0f} kB"
+
+
+def stripped_size(path):
+    """The size of path with its symbols stripped, or None without strip."""
+    if shutil.which("strip") is None:
+        return None
+    with tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, "stripped")
+        done = subprocess.run(["strip", "-o", copy, path], capture_output=True, timeout=30)
+        return os.path.getsize(copy) if done.returncode == 0 else None
+
+
+def sizes(args):
+    ours = f"`verrimot` {kilobytes(args.verrimot)}"
+    stripped = stripped_size(args.verrimot)
+    if stripped is not None:
+        ours += f" ({stripped / 1000:.0f} kB stripped)"
+    if args.exe and os.path.exists(args.exe):
+        ours += f"; `Verrimot.exe` {kilobytes(args.exe)}"
+    else:
+        ours += "; `Verrimot.exe` not built"
+    peer = f"the script {os.path.getsize(args.peer)} bytes (zenity, xdotool, aplay beside it)"
+    return {"ours": ours, "peer": peer}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    for option in ("--verrimot", "--listener", "--peer", "--resources", "--work", "--out"):
+        parser.add_argument(option, required=True)
+    parser.add_argument("--exe", help="Verrimot.exe, whose size the table gives")
+    parser.add_argument("--ticks", type=int, default=24, help="watched clicks per session")
+    parser.add_argument("--no-perf", action="store_true", help="measure with /proc alone")
+    args = parser.parse_args()
+    if args.ticks < 3:
+        parser.error("--ticks: at least 3, for two periods between the watched ticks")
+
+    use_perf = not args.no_perf and session.perf_works()
+    print(f"perf: {'counting the watched ticks' if use_perf else 'not used'}")
+    started = datetime.datetime.now().astimezone()
+    host = machine()
+    measured = {}
+    for name, argv in (("verrimot", [args.verrimot]), ("peer", [args.peer, args.resources])):
+        print(f"{name}: one whole session with {args.ticks} ticks (about "
+              f"{session.FIRST_TICK + args.ticks * session.PERIOD + 5:.0f} s)", flush=True)
+        work = os.path.join(args.work, name)
+        shutil.rmtree(work, ignore_errors=True)  # the cues of an earlier run would count
+        result = session.run(name, argv, work, args.listener,
+                             args.ticks, use_perf)
+        measured[name] = figures.Figures(result)
+
+    text = (f"Measured {started:%Y-%m-%d %H:%M %Z} on {host}; "
+            f"{'perf stat' if use_perf else '/proc alone (perf not usable here)'}; "
+            f"one session each, {args.ticks} ticks watched.\n\n"
+            + figures.markdown(measured["verrimot"], measured["peer"], sizes(args)))
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+    with open(args.out, "w") as f:
+        f.write(text)
+    print()
+    print(text, end="")
+    print(f"\n(written to {args.out}; the sessions' logs are in {args.work})")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)

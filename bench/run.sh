@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The benchmarks in one command: installs the Debian packages it lacks (tools/setup.sh), builds
+# verrimot (preset linux), Verrimot.exe (preset windows, for its size) and the XInput listener,
+# then runs one whole session of verrimot and one of the shell-script peer
+# (bench/peers/verrimot-peer.sh), each on a private Xvfb, and prints the table of their costs.
+# The table is also written to build/bench/results.md; the sessions' logs stay in
+# build/bench/sessions. Everything it builds goes under build/bench.
+#
+#     bash bench/run.sh [--ticks N] [--no-perf]      (about 2.5 minutes with the 24 ticks)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build/bench
+jobs=$(nproc)
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "Packages"
+bash tools/setup.sh
+
+step "verrimot (preset linux)"
+cmake --preset linux -B "$out/linux" >/dev/null
+cmake --build "$out/linux" --target verrimot -j "$jobs"
+
+step "Verrimot.exe (preset windows)"
+exe=$out/windows/Verrimot.exe
+if ! { cmake --preset windows -B "$out/windows" >/dev/null &&
+    cmake --build "$out/windows" --target verrimot_win32 -j "$jobs"; }; then
+    echo "Verrimot.exe did not build; the table says so and the benchmarks go on" >&2
+    exe=
+fi
+
+step "The XInput listener"
+cmake -S bench -B "$out/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$out/tools" -j "$jobs"
+
+step "Sessions"
+export PYTHONDONTWRITEBYTECODE=1 # no __pycache__ in the source tree
+python3 bench/bench.py --verrimot "$out/linux/verrimot" \
+    --listener "$out/tools/verrimot_xi_listener" \
+    --peer "$root/bench/peers/verrimot-peer.sh" --resources "$root/resources" \
+    ${exe:+--exe "$exe"} --work "$out/sessions" --out "$out/results.md" "$@"

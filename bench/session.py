@@ -1,0 +1,260 @@
+"""One whole session of a program on an Xvfb of its own, with a scripted user, measured.
+
+The user dismisses the notice, lets the ticks pass, moves the pointer by one pixel half-way
+between two ticks, and dismisses the farewell box; the program then ends by itself. Both
+programs are run exactly alike: the same screen, the same HOME (whose ALSA default device
+writes the cues into files, so nothing is heard and both players open the same device), the
+same user. xi_listener logs the clicks as the X server sees them; a TreeSampler reads the
+program's costs from /proc all along; where perf works, `perf stat` also counts the watched
+ticks alone, children included, switched on and off by the harness between two ticks.
+"""
+
+import os
+import select
+import subprocess
+import time
+
+import desktop
+from desktop import Failure
+from sampler import TreeSampler, read_stat
+
+TITLE = "Verrimot"
+PERIOD = 2.5
+FIRST_TICK = 8.5  # after the notice: the 5 s and 1 s pauses, then one period
+CLOSING_PAUSE = 1.5
+SCREEN = (1920, 1080)
+# The counters are switched at this offset after a click, when both programs are asleep.
+BETWEEN_TICKS = PERIOD / 2
+# And the pointer is moved a little after that, well before the next tick.
+MOVE_AFTER = BETWEEN_TICKS + 0.15
+PERF_EVENTS = "task-clock,context-switches"
+
+
+class Listener:
+    """xi_listener on the display, logging into a file: press/release/keypress events with
+    their CLOCK_MONOTONIC time (the clock time.monotonic reads) and pointer position."""
+
+    def __init__(self, processes, path, display, log_path):
+        self.log_path = log_path
+        with open(log_path, "w") as log:
+            processes.start([path], env=dict(os.environ, DISPLAY=display), stdout=log)
+        desktop.wait_until("the XInput listener to be ready",
+                           lambda: self._lines()[:1] == ["ready"], 10)
+
+    def _lines(self):
+        with open(self.log_path) as log:
+            # A line still being written has no newline yet; the next read gets it whole.
+            return [line.rstrip("\n") for line in log if line.endswith("\n")]
+
+    def events(self, kind, since=float("-inf")):
+        """(time, (x, y)) of each event of kind at or after since."""
+        found = []
+        for line in self._lines()[1:]:
+            when, what, code, x, y = line.split()
+            if what == kind and (kind.startswith("key") or code == "1") and float(when) >= since:
+                found.append((float(when), (int(x), int(y))))
+        return found
+
+    def wait_for(self, what, count, kind, since, timeout, interval=0.02):
+        def enough():
+            found = self.events(kind, since)
+            return found[:count] if len(found) >= count else None
+
+        return desktop.wait_until(what, enough, timeout, interval)
+
+
+class Perf:
+    """perf stat around the program, started with its counters off; on() and off() switch
+    them through perf's control descriptors. counts() after the end: {event: value}."""
+
+    def __init__(self, output):
+        self.output = output
+        self._control_read, self._control = os.pipe()
+        self._ack, self._ack_write = os.pipe()
+
+    def wrap(self, argv):
+        return ["perf", "stat", "--delay=-1", "-x", ",", "-o", self.output, "-e", PERF_EVENTS,
+                f"--control=fd:{self._control_read},{self._ack_write}", "--", *argv]
+
+    def fds(self):
+        return (self._control_read, self._ack_write)
+
+    def started(self):
+        """Lets go of perf's ends of the pipes once perf holds them."""
+        for fd in self.fds():
+            os.close(fd)
+        self._control_read = self._ack_write = None
+
+    def _command(self, word, timeout=5):
+        os.write(self._control, f"{word}\n".encode())
+        ready, _, _ = select.select([self._ack], [], [], timeout)
+        if not ready or not os.read(self._ack, 16).startswith(b"ack"):
+            raise Failure(f"perf did not acknowledge {word} within {timeout:g} s")
+
+    def on(self):
+        self._command("enable")
+
+    def off(self):
+        self._command("disable")
+
+    def close(self):
+        for fd in (self._control, self._ack, self._control_read, self._ack_write):
+            if fd is not None:
+                os.close(fd)
+
+    def counts(self):
+        found = {}
+        with open(self.output) as f:
+            for line in f:
+                fields = line.strip().split(",")
+                if len(fields) > 2 and fields[2] in PERF_EVENTS.split(","):
+                    try:
+                        found[fields[2]] = float(fields[0])
+                    except ValueError:  # <not counted>, <not supported>
+                        pass
+        return found
+
+
+def perf_works():
+    """Whether perf can count this user's processes here (it may be missing, or forbidden in
+    a container)."""
+    try:
+        done = subprocess.run(["perf", "stat", "-x", ",", "-o", os.devnull, "-e", PERF_EVENTS,
+                               "--", "true"], stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=10)
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    return done.returncode == 0
+
+
+class Session:
+    """What one session produced: the moments of the scripted user and of the program, the
+    click times, the /proc samples and the perf counts of the watched ticks."""
+
+    def __init__(self, name):
+        self.name = name
+        self.launched = self.notice_dismissed = self.farewell_dismissed = self.ended = None
+        self.watch = None  # (from, to): half a period after the first and the last click
+        self.clicks = []  # press times of the left button, oldest first
+        self.samples = []
+        self.perf = None
+        self.exit_code = None
+
+
+def find_workload(perf_pid, timeout=10):
+    """The program perf started: its child, once that has become the program."""
+
+    def child():
+        for name in os.listdir("/proc"):
+            if name.isdigit():
+                stat = read_stat(int(name))
+                if stat is not None and stat[1] == perf_pid:
+                    try:
+                        with open(f"/proc/{name}/comm") as f:
+                            if f.read().strip() != "perf":
+                                return int(name)
+                    except OSError:
+                        pass
+        return None
+
+    return desktop.wait_until("the program to start under perf", child, timeout)
+
+
+def run(name, argv, work, listener_path, ticks, use_perf):
+    """Runs argv through one whole session with ticks watched clicks; returns a Session."""
+    os.makedirs(work, exist_ok=True)
+    result = Session(name)
+    with desktop.Processes() as processes:
+        xvfb = desktop.Xvfb(processes, *SCREEN, log=subprocess.DEVNULL)
+        display = xvfb.display
+        listener = Listener(processes, listener_path, display, os.path.join(work, "input.log"))
+        capture = os.path.join(work, "cue.raw")
+        home = desktop.alsa_capture_home(os.path.join(work, "home"), capture)
+        # No session bus and no accessibility bus: zenity would otherwise try to reach both.
+        env = dict(xvfb.env(), HOME=home, NO_AT_BRIDGE="1", DBUS_SESSION_BUS_ADDRESS="disabled:")
+        perf = Perf(os.path.join(work, "perf.csv")) if use_perf else None
+
+        sampler = None
+        try:
+            with open(os.path.join(work, "stderr.txt"), "w") as stderr:
+                result.launched = time.monotonic()
+                process = processes.start(perf.wrap(argv) if perf else argv, env=env,
+                                          stderr=stderr, stdout=stderr,
+                                          pass_fds=perf.fds() if perf else ())
+            if perf:
+                perf.started()
+            root = find_workload(process.pid) if perf else process.pid
+            sampler = TreeSampler(root).start()
+            _script(result, display, listener, perf, ticks)
+            if not sampler.wait_for_end(CLOSING_PAUSE + 5):
+                raise Failure(f"{name} did not end within {CLOSING_PAUSE + 5:g} s of the farewell")
+            result.ended = sampler.ended
+            result.exit_code = desktop.wait_for_exit(process, 5, f"{name} to be reaped")
+        finally:
+            if sampler:
+                sampler.stop()
+            if perf:
+                perf.close()
+        result.samples = sampler.samples
+        if perf:
+            result.perf = perf.counts()
+        _check(result, listener, capture, ticks)
+    return result
+
+
+def _dismiss(display, listener, window, what):
+    """Presses Return in the box; returns when the X server saw the key go down."""
+    before = time.monotonic()
+    desktop.dismiss_window(display, window)
+    (pressed, _), = listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 5)
+    desktop.wait_for_window_gone(display, window, 5, f"{what} to close on Return")
+    return pressed
+
+
+def _sleep_until(moment):
+    time.sleep(max(0.0, moment - time.monotonic()))
+
+
+def _script(result, display, listener, perf, ticks):
+    notice = desktop.wait_for_window(display, TITLE, 15)
+    result.notice_dismissed = _dismiss(display, listener, notice, "the start-up notice")
+
+    # Generous for the peer, which falls a little later with every tick.
+    watched = FIRST_TICK + (ticks - 1) * PERIOD * 1.1 + 5
+    (first, _), = listener.wait_for("the first click", 1, "press", result.notice_dismissed,
+                                    FIRST_TICK + 5)
+    _sleep_until(first + BETWEEN_TICKS)
+    watch_from = time.monotonic()
+    if perf:
+        perf.on()
+    clicks = listener.wait_for(f"{ticks} clicks", ticks, "press", result.notice_dismissed,
+                               watched)
+    last = clicks[-1][0]
+    _sleep_until(last + BETWEEN_TICKS)
+    if perf:
+        perf.off()
+    result.watch = (watch_from, time.monotonic())
+
+    _sleep_until(last + MOVE_AFTER)
+    x, y = desktop.click_point(*SCREEN)
+    desktop.move_pointer(display, x + 1, y)
+    # The notice is gone by now; the peer's second zenity may even get the same window id.
+    farewell = desktop.wait_for_window(display, TITLE, PERIOD + 5)
+    result.farewell_dismissed = _dismiss(display, listener, farewell, "the farewell box")
+
+
+def _check(result, listener, capture, ticks):
+    """The session was the one measured: the clicks at the click point, none after the move,
+    both cues played and exit code 0. A broken session would make its figures meaningless."""
+    point = desktop.click_point(*SCREEN)
+    clicks = listener.events("press", result.notice_dismissed)
+    if len(clicks) != ticks:
+        raise Failure(f"{result.name} clicked {len(clicks)} times, expected {ticks}")
+    if any(position != point for _, position in clicks):
+        raise Failure(f"{result.name} clicked away from {point}: {clicks}")
+    result.clicks = [when for when, _ in clicks]
+    played = desktop.captured_sound(capture)
+    if len(played) != 2 or not all(played):
+        raise Failure(f"{result.name} played {len(played)} cues, expected act and deac")
+    if result.exit_code != 0:
+        raise Failure(f"{result.name} ended with exit code {result.exit_code}, expected 0")

@@ -1,0 +1,135 @@
+"""Checks of the benchmarks' own arithmetic and accounting, not of any figure they measure:
+
+    python3 -m unittest discover -s bench -p 'test_*.py'
+
+The timing figures must tell a late delivery from an accumulated drift, the phases must take
+each sample on the right side of their bounds, and the sampler must count a child's processor
+time while it runs and after its parent has reaped it, once.
+"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "e2e")]
+
+import figures  # noqa: E402
+from sampler import Sample, TreeSampler  # noqa: E402
+from session import PERIOD, Session  # noqa: E402
+
+
+def sample(when, cpu, switches=0):
+    return Sample(when, cpu, ticks=0, switches=switches, rss=1000, hwm=2000)
+
+
+def session(clicks, samples, watch=None):
+    """A session whose notice was dismissed at 100 s, 8.5 s before the first click."""
+    s = Session("test")
+    s.launched, s.notice_dismissed = 90.0, 100.0
+    s.clicks = clicks
+    s.watch = watch or (clicks[0] + PERIOD / 2, clicks[-1] + PERIOD / 2)
+    s.farewell_dismissed, s.ended = clicks[-1] + 4.0, clicks[-1] + 5.5
+    s.samples = samples or [sample(90.0, 0.0), sample(clicks[-1] + 5.5, 0.0)]
+    return s
+
+
+def ticks(count, lateness=lambda k: 0.0, start=108.5):
+    return [start + k * PERIOD + lateness(k) for k in range(count)]
+
+
+class Timing(unittest.TestCase):
+    def test_late_delivery_against_accumulated_drift(self):
+        # (what, click times, drift of the last, median and worst period deviation)
+        cases = [
+            ("every tick on time", ticks(24), 0.0, 0.0, 0.0),
+            # A timer counting from when each tick was due: one late tick spoils two periods
+            # and nothing after them.
+            ("tick 5 delivered 30 ms late", ticks(24, lambda k: 0.030 if k == 4 else 0.0),
+             0.0, 0.0, 0.030),
+            # A loop that sleeps a period and then does its work: every round is late by it.
+            ("each round 110 ms longer", ticks(24, lambda k: 0.110 * k), 23 * 0.110, 0.110,
+             0.110),
+            # The schedule is the least late tick's, not the first's.
+            ("the first tick 8 ms late", ticks(24, lambda k: 0.008 if k == 0 else 0.0), 0.0,
+             0.0, -0.008),
+            ("the last tick 20 ms late", ticks(24, lambda k: 0.020 if k == 23 else 0.0), 0.020,
+             0.0, 0.020),
+        ]
+        for what, clicks, drift, median, worst in cases:
+            with self.subTest(what):
+                f = figures.Figures(session(clicks, None))
+                self.assertAlmostEqual(f.drift, drift, places=9)
+                self.assertAlmostEqual(f.median_deviation, median, places=9)
+                self.assertAlmostEqual(f.worst_deviation, worst, places=9)
+                self.assertAlmostEqual(f.first_click, clicks[0] - 100.0, places=9)
+
+
+class Phases(unittest.TestCase):
+    def test_each_phase_takes_the_last_sample_at_or_before_its_bounds(self):
+        clicks = ticks(4)  # 108.5, 111, 113.5, 116
+        samples = [
+            sample(90.0, 0.0),
+            sample(99.99, 0.010),  # the notice box, before its dismissal: not the pauses'
+            sample(100.0, 0.010, switches=5),  # at the dismissal itself
+            sample(105.0, 0.012, switches=6),  # the pointer placed, the cue started
+            sample(108.5, 0.020, switches=7),  # the first click: left to the ticks
+            sample(109.75, 0.020, switches=7),  # half a period after the first click
+            sample(114.0, 0.021, switches=9),
+            sample(117.25, 0.023, switches=11),  # half a period after the last
+            sample(119.99, 0.023, switches=11),
+            sample(120.0, 0.024),  # the farewell dismissed
+            sample(121.5, 0.025),  # the last one before the end
+        ]
+        f = figures.Figures(session(clicks, samples))
+        self.assertAlmostEqual(f.session_cpu, 0.025)
+        self.assertAlmostEqual(f.startup_cpu, 0.002)
+        self.assertAlmostEqual(f.startup_wall, 8.45)
+        self.assertEqual(f.watched, 3)
+        self.assertAlmostEqual(f.tick_cpu, 0.001)
+        self.assertAlmostEqual(f.tick_switches, 4 / 3)
+        self.assertAlmostEqual(f.closing_cpu, 0.001)
+        self.assertAlmostEqual(f.closing_wall, 1.5)
+        self.assertEqual(f.peak_rss, 2000 * 1024)
+
+    def test_sample_at_edges(self):
+        samples = [sample(1.0, 0.1), sample(2.0, 0.2), sample(3.0, 0.3)]
+        for moment, expected in [(0.5, 0.1), (1.0, 0.1), (1.999, 0.1), (2.0, 0.2), (9.0, 0.3)]:
+            with self.subTest(moment=moment):
+                self.assertEqual(figures.sample_at(samples, moment).cpu, expected)
+
+    def test_ratio_reads_how_many_times_the_peers(self):
+        for peer, ours, shown in [(8.2, 0.194, "42 ×"), (2.54, 0.000856, "3000 ×"),
+                                  (-0.11, 0.02, "5.5 ×"), (1.0, 0.0, "∞"), (0.0, 0.0, "—"),
+                                  (1.0, None, "—")]:
+            with self.subTest(peer=peer, ours=ours):
+                self.assertEqual(figures.ratio(peer, ours), shown)
+
+
+class SamplerAccounting(unittest.TestCase):
+    def test_a_childs_time_counts_while_it_runs_and_once_reaped(self):
+        burn = ("import time\nt = time.process_time()\n"
+                "while time.process_time() - t < 0.3: pass\n")
+        # The shell stays after its child, so the sampler sees the child's time move into the
+        # shell's children times.
+        shell = subprocess.Popen(["sh", "-c", 'sleep 0.1; "$0" -c "$1"; sleep 0.4',
+                                  sys.executable, burn])
+        sampler = TreeSampler(shell.pid).start()
+        try:
+            self.assertEqual(shell.wait(timeout=10), 0)
+            self.assertTrue(sampler.wait_for_end(5), "the sampler did not see the shell end")
+        finally:
+            sampler.stop()
+        cpu = [s.cpu for s in sampler.samples]
+        final = cpu[-1]
+        # The burn itself, Python's start-up, and the 10 ms steps of the children times.
+        self.assertGreaterEqual(final, 0.29)
+        self.assertLess(final, 0.6)
+        self.assertTrue(any(0.05 < c < 0.25 for c in cpu),
+                        f"no sample saw the child's time while it ran: {cpu}")
+        self.assertLessEqual(max(cpu), final + 0.011, "a sample counted the child twice")
+
+
+if __name__ == "__main__":
+    unittest.main()
