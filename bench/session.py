@@ -16,6 +16,7 @@ import time
 
 import desktop
 from desktop import Failure
+from xinput import Listener
 from sampler import TreeSampler, read_stat
 
 TITLE = "Verrimot"
@@ -28,39 +29,7 @@ BETWEEN_TICKS = PERIOD / 2
 # And the pointer is moved a little after that, well before the next tick.
 MOVE_AFTER = BETWEEN_TICKS + 0.15
 PERF_EVENTS = "task-clock,context-switches"
-
-
-class Listener:
-    """xi_listener on the display, logging into a file: press/release/keypress events with
-    their CLOCK_MONOTONIC time (the clock time.monotonic reads) and pointer position."""
-
-    def __init__(self, processes, path, display, log_path):
-        self.log_path = log_path
-        with open(log_path, "w") as log:
-            processes.start([path], env=dict(os.environ, DISPLAY=display), stdout=log)
-        desktop.wait_until("the XInput listener to be ready",
-                           lambda: self._lines()[:1] == ["ready"], 10)
-
-    def _lines(self):
-        with open(self.log_path) as log:
-            # A line still being written has no newline yet; the next read gets it whole.
-            return [line.rstrip("\n") for line in log if line.endswith("\n")]
-
-    def events(self, kind, since=float("-inf")):
-        """(time, (x, y)) of each event of kind at or after since."""
-        found = []
-        for line in self._lines()[1:]:
-            when, what, code, x, y = line.split()
-            if what == kind and (kind.startswith("key") or code == "1") and float(when) >= since:
-                found.append((float(when), (int(x), int(y))))
-        return found
-
-    def wait_for(self, what, count, kind, since, timeout, interval=0.02):
-        def enough():
-            found = self.events(kind, since)
-            return found[:count] if len(found) >= count else None
-
-        return desktop.wait_until(what, enough, timeout, interval)
+LEFT_BUTTON = 1
 
 
 class Perf:
@@ -206,7 +175,7 @@ def _dismiss(display, listener, window, what):
     """Presses Return in the box; returns when the X server saw the key go down."""
     before = time.monotonic()
     desktop.dismiss_window(display, window)
-    (pressed, _), = listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 5)
+    pressed = listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 5)[0].time
     desktop.wait_for_window_gone(display, window, 5, f"{what} to close on Return")
     return pressed
 
@@ -221,15 +190,15 @@ def _script(result, display, listener, perf, ticks):
 
     # Generous for the peer, which falls a little later with every tick.
     watched = FIRST_TICK + (ticks - 1) * PERIOD * 1.1 + 5
-    (first, _), = listener.wait_for("the first click", 1, "press", result.notice_dismissed,
-                                    FIRST_TICK + 5)
+    first = listener.wait_for("the first click", 1, "press", result.notice_dismissed,
+                              FIRST_TICK + 5, code=LEFT_BUTTON)[0].time
     _sleep_until(first + BETWEEN_TICKS)
     watch_from = time.monotonic()
     if perf:
         perf.on()
     clicks = listener.wait_for(f"{ticks} clicks", ticks, "press", result.notice_dismissed,
-                               watched)
-    last = clicks[-1][0]
+                               watched, code=LEFT_BUTTON)
+    last = clicks[-1].time
     _sleep_until(last + BETWEEN_TICKS)
     if perf:
         perf.off()
@@ -247,12 +216,12 @@ def _check(result, listener, capture, ticks):
     """The session was the one measured: the clicks at the click point, none after the move,
     both cues played and exit code 0. A broken session would make its figures meaningless."""
     point = desktop.click_point(*SCREEN)
-    clicks = listener.events("press", result.notice_dismissed)
+    clicks = listener.events("press", result.notice_dismissed, code=LEFT_BUTTON)
     if len(clicks) != ticks:
         raise Failure(f"{result.name} clicked {len(clicks)} times, expected {ticks}")
-    if any(position != point for _, position in clicks):
+    if any(click.position != point for click in clicks):
         raise Failure(f"{result.name} clicked away from {point}: {clicks}")
-    result.clicks = [when for when, _ in clicks]
+    result.clicks = [click.time for click in clicks]
     played = desktop.captured_sound(capture)
     if len(played) != 2 or not all(played):
         raise Failure(f"{result.name} played {len(played)} cues, expected act and deac")

@@ -21,6 +21,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import desktop  # noqa: E402
 from desktop import Failure  # noqa: E402
+from xinput import Listener  # noqa: E402
 
 TITLE = "Verrimot"
 PERIOD = 2.5  # between ticks
@@ -34,52 +35,6 @@ EARLY = 0.02  # how much earlier than due something may seem to come
 LATE = 0.5  # how much later than due a single event may come
 PERIOD_SLACK = 0.1  # how far two clicks may be from one period apart
 DRIFT = 0.02  # how far the last tick may be from its due time
-
-
-# --- what the X server saw ------------------------------------------------------------------
-
-
-class Event:
-    """One line of the listener: time, kind, button or key code, pointer position."""
-
-    def __init__(self, line):
-        fields = line.split()
-        self.time = float(fields[0])
-        self.kind = fields[1]
-        self.code = int(fields[2])
-        self.position = (int(fields[3]), int(fields[4]))
-
-    def __repr__(self):
-        return f"{self.time:.3f} {self.kind} {self.code} at {self.position}"
-
-
-class Listener:
-    """xi_listener on the display, logging into a file."""
-
-    def __init__(self, processes, path, display, log_path):
-        self.log_path = log_path
-        with open(log_path, "w") as log:
-            processes.start([path], env=dict(os.environ, DISPLAY=display), stdout=log)
-        desktop.wait_until("the XInput listener to be ready",
-                           lambda: self._lines()[:1] == ["ready"], 10)
-
-    def _lines(self):
-        with open(self.log_path) as log:
-            # A line still being written has no newline yet; the next read gets it whole.
-            return [line.rstrip("\n") for line in log if line.endswith("\n")]
-
-    def events(self, kind=None, since=float("-inf")):
-        found = [Event(line) for line in self._lines()[1:]]
-        return [e for e in found if (kind is None or e.kind == kind) and e.time >= since]
-
-    def wait_for(self, what, count, kind, since, timeout):
-        """The first count events of kind at or after since, once there are that many."""
-
-        def enough():
-            found = self.events(kind, since)
-            return found[:count] if len(found) >= count else None
-
-        return desktop.wait_until(what, enough, timeout)
 
 
 # --- one run of the program -----------------------------------------------------------------
