@@ -124,7 +124,10 @@ int messageBox(std::string_view text, std::int32_t style, std::string_view title
     icon.labelfont(FL_HELVETICA_BOLD);
     icon.labelsize(26);
 
-    Fl_Box message(margin + iconSize + gap, margin, textWidth, textHeight);
+    // FLTK draws a left-aligned label 3 pixels in from each side of its box.
+    constexpr int labelInset = 3;
+    Fl_Box message(margin + iconSize + gap - labelInset, margin, textWidth + 2 * labelInset,
+                   textHeight);
     message.copy_label(label.c_str());
     message.align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
 
