@@ -235,6 +235,12 @@ def dismiss_window(display, window, key="Return"):
     xdotool(display, "key", key)
 
 
+def press_key(display, key="Return"):
+    """Presses and releases key as a user would: an XTest key to whichever window has the
+    keyboard focus, nothing chosen for it (with a window manager, the focus is its business)."""
+    xdotool(display, "key", key)
+
+
 def move_pointer(display, x, y):
     xdotool(display, "mousemove", "--sync", str(x), str(y))
 
@@ -245,6 +251,67 @@ def pointer_position(display):
         line.split("=", 1) for line in xdotool(display, "getmouselocation", "--shell").split()
     )
     return int(fields["X"]), int(fields["Y"])
+
+
+# --- window managers ------------------------------------------------------------------------
+
+# The window managers users have, as Debian ships them, started the way a session would.
+WINDOW_MANAGERS = {
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "openbox": ["openbox", "--sm-disable"],
+}
+
+
+def start_window_manager(processes, display, name, timeout=15.0):
+    """Starts the window manager name on display and waits until it manages new windows. It
+    announces itself with _NET_SUPPORTING_WM_CHECK on the root window at once, but openbox then
+    loses a window mapped before it has set up its desktops (_NET_WORKAREA)."""
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("SESSION_MANAGER", None)
+    process = processes.start(WINDOW_MANAGERS[name], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+
+    def announced():
+        if process.poll() is not None:
+            raise Failure(f"{name} ended at its start with exit code {process.returncode}")
+        out = run_tool(display, ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"],
+                       check=False)
+        return "window id #" in out and "_NET_WORKAREA(CARDINAL) =" in out
+
+    wait_until(f"{name} to manage the screen", announced, timeout, 0.05)
+    return process
+
+
+def _property_numbers(out):
+    """The numbers after '=' or '#' in an xprop line, e.g. '... = 5, 5, 29, 5'."""
+    _, sep, values = out.replace("#", "=", 1).partition("=")
+    return [int(v.strip(), 0) for v in values.split(",") if v.strip()] if sep else []
+
+
+def stacking_order(display):
+    """The managed client windows, bottom first (_NET_CLIENT_LIST_STACKING)."""
+    return _property_numbers(run_tool(display, ["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]))
+
+
+def focused_window(display):
+    return int(xdotool(display, "getwindowfocus"))
+
+
+def window_geometry(display, window):
+    """The window's (x, y, width, height) on the root, its frame left out."""
+    fields = {}
+    for line in run_tool(display, ["xwininfo", "-id", str(window)]).splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+            int(fields["Width"]), int(fields["Height"]))
+
+
+def frame_extents(display, window):
+    """(left, right, top, bottom) of the frame the window manager put around window."""
+    out = run_tool(display, ["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False)
+    extents = _property_numbers(out)
+    return tuple(extents) if len(extents) == 4 else (0, 0, 0, 0)
 
 
 def screenshot(display, path):

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """verrimot's command line, on the real executable. DISPLAY names an X server that does not
-exist and WAYLAND_DISPLAY is unset: an answer that came after trying the display would be the
+exist, and no Wayland sign is in the environment: an answer that came after trying the display would be the
 "needs an X11 display" error with exit status 1, and an argument left unread would do the same,
 so each case proves the command line is handled first.
 
@@ -17,7 +17,7 @@ VERRIMOT = None
 
 
 def run(*arguments, stdout=subprocess.PIPE):
-    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XAUTHORITY")}
     env["DISPLAY"] = ":65000"  # nothing listens there
     return subprocess.run(
         [VERRIMOT, *arguments],
