@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """verrimot's command line, on the real executable. DISPLAY names an X server that does not
-exist, and no Wayland sign is in the environment: an answer that came after trying the display would be the
-"needs an X11 display" error with exit status 1, and an argument left unread would do the same,
-so each case proves the command line is handled first.
+exist and no Wayland sign is in the environment: an answer that came after trying the display
+would be the "needs an X11 display" error with exit status 1, and an argument left unread would
+do the same, so each case proves the command line is handled first.
 
     command_line_test.py --verrimot <verrimot>
 """
