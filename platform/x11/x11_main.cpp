@@ -2,16 +2,21 @@
 // Form1, raises its load event and dispatches events until the program ends the process.
 #include "form/Form1.h"
 #include "platform/events.h"
+#include "platform/x11/x11_command_line.h"
 #include "platform/x11/x11_desktop_rules.h"
 #include "platform/x11/x11_session.h"
 #include "platform/x11/x11_session_type.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 
 #include <FL/Fl.H>
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto status = x11::handleCommandLine({argv, static_cast<std::size_t>(argc)})) {
+        return *status;
+    }
     std::optional<x11::Session> session;
     try {
         session.emplace();
