@@ -4,6 +4,7 @@
 // With the default script the notice is dismissed at 1 s, the pointer placed at 6 s, the timer
 // started at 7 s, and the ticks come at 9.5, 12, 14.5, 17 ... s.
 #include "platform/sim/sim.h"
+#include "run_program.h"
 #include "trace_match.h"
 
 #include <functional>
@@ -165,7 +166,7 @@ TEST_P(Watch, Timeline) {
     const Scenario& scenario = GetParam();
     sim::World world;
     scenario.script(world);
-    const auto trace = sim::run(world, scenario.until);
+    const auto trace = runProgram(world, scenario.until);
     EXPECT_TRUE(containsInOrder(trace, scenario.rows));
     EXPECT_TRUE(lacks(trace, scenario.absent));
     EXPECT_EQ(trace.stop, scenario.stop) << trace;
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Watch, ::testing::ValuesIn(scenarios),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Watch, EveryClickIsAPressAndAReleaseBackToBack) {
-    const auto trace = sim::run(sim::World{}, 60.0);
+    const auto trace = runProgram(sim::World{}, 60.0);
     int clicks = 0;
     for (std::size_t i = 0; i < trace.rows.size(); ++i) {
         if (trace.rows[i].op != "mouse_event") {
@@ -210,7 +211,7 @@ TEST(Watch, ACueStillPlayingKeepsItsBytesUntilTheNextCueHasStarted) {
     world.removeResource("WAVE", "ACT");
     world.resources.push_back({"WAVE", "ACT", longCue});
     world.movePointerAt(10.0, {961, 470});
-    const auto trace = sim::run(world, 60.0);
+    const auto trace = runProgram(world, 60.0);
     EXPECT_TRUE(containsInOrder(trace, {{.op = "sndPlaySoundA", .detail = "144 bytes flags=7"},
                                         {.op = "MessageBox", .detail = farewell},
                                         {.op = "cue stopped", .at = 13.0},
