@@ -4,9 +4,8 @@
 // the program hides it before anything could be seen, and only its controls matter.
 #include "platform/controls.h"
 #include "platform/platform.h"
+#include "platform/shared/twips.h"
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -22,18 +21,10 @@ struct FormWindow {
     Fl_Window window;
 };
 
-namespace {
-
-int twipsToPixels(std::int32_t twips, float twipsPerPixel) {
-    const double pixels = twipsPerPixel > 0 ? std::round(twips / double{twipsPerPixel}) : 1.0;
-    return static_cast<int>(std::clamp(pixels, 1.0, 32767.0));
-}
-
-} // namespace
-
 Form::Form(std::string_view caption, std::int32_t clientWidthTwips, std::int32_t clientHeightTwips)
-    : window_(std::make_unique<FormWindow>(twipsToPixels(clientWidthTwips, twipsPerPixelX()),
-                                           twipsToPixels(clientHeightTwips, twipsPerPixelY()))) {
+    : window_(std::make_unique<FormWindow>(
+          shared::twipsToPixels(clientWidthTwips, twipsPerPixelX()),
+          shared::twipsToPixels(clientHeightTwips, twipsPerPixelY()))) {
     window_->window.copy_label(std::string(caption).c_str());
 }
 
