@@ -55,21 +55,32 @@ TEST(Startup, RunsInOrderAndNothingTicksOrClicksBeforeItReturns) {
 }
 
 TEST(Startup, ClickPointIsHalfTheWidthAnd470Of1080OfTheHeightRoundedHalfToEven) {
+    // The screen's pixels are its size in twips over the twips per pixel of each axis: a
+    // 1920 x 1080 screen at 120 dpi (12 twips per pixel) is 23040 x 12960 twips.
     const struct {
         sim::Size screen;
         const char* point;
+        float twipsPerPixel = 15.0f;
     } cases[] = {
-        {{1920, 1080}, "960,470"}, {{1366, 768}, "683,334"}, {{1280, 1024}, "640,446"},
-        {{1365, 768}, "682,334"},  {{1367, 768}, "684,334"}, {{1920, 1134}, "960,494"},
-        {{1920, 1026}, "960,446"}, {{3, 3}, "2,1"},
+        {{1920, 1080}, "960,470"},        {{1366, 768}, "683,334"},
+        {{1280, 1024}, "640,446"},        {{1365, 768}, "682,334"},
+        {{1367, 768}, "684,334"},         {{1920, 1134}, "960,494"},
+        {{1920, 1026}, "960,446"},        {{3, 3}, "2,1"},
+        {{1920, 1080}, "960,470", 12.0f}, {{2560, 1440}, "1280,627", 10.0f},
     };
     for (const auto& c : cases) {
         sim::World world;
         world.screen = c.screen;
+        world.twipsPerPixelX = c.twipsPerPixel;
+        world.twipsPerPixelY = c.twipsPerPixel;
         const auto trace = runProgram(world, 11.0);
-        SCOPED_TRACE(c.point);
+        SCOPED_TRACE(std::string(c.point) + " at " + std::to_string(c.twipsPerPixel) +
+                     " twips per pixel");
+        const std::string heightTwips =
+            std::to_string(static_cast<float>(c.screen.height) * c.twipsPerPixel);
         // The first tick finds the pointer where it was put, so it clicks there.
-        std::vector<Expect> rows{{.op = "SetCursorPos", .detail = c.point},
+        std::vector<Expect> rows{{.op = "Screen.Height", .detail = heightTwips},
+                                 {.op = "SetCursorPos", .detail = c.point},
                                  {.op = "Label1_Change", .label = c.point},
                                  {.op = "GetCursorPos", .detail = std::string("-> ") + c.point}};
         for (Expect& click : clickAt(c.point)) {
@@ -78,16 +89,6 @@ TEST(Startup, ClickPointIsHalfTheWidthAnd470Of1080OfTheHeightRoundedHalfToEven) 
         EXPECT_TRUE(containsInOrder(trace, rows));
         EXPECT_EQ(trace.stop, sim::Stop::timeLimit) << trace;
     }
-}
-
-TEST(Startup, ScreenSizeIsTwipsOverTwipsPerPixel) {
-    // 120 dpi: 12 twips per pixel.
-    sim::World world;
-    world.twipsPerPixelX = 12.0f;
-    world.twipsPerPixelY = 12.0f;
-    const auto trace = runProgram(world, 8.0);
-    EXPECT_TRUE(containsInOrder(trace, {{.op = "Screen.Height", .detail = "12960.000000"},
-                                        {.op = "SetCursorPos", .detail = "960,470"}}));
 }
 
 TEST(Startup, AMoveDuringTheNoticeOrTheFirstPauseHasNoEffect) {

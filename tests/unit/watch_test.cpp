@@ -21,6 +21,7 @@ struct Scenario {
     const char* name;
     std::function<void(sim::World&)> script;
     double until;
+    int clicks; // exactly this many, in all
     std::vector<Expect> rows;
     std::vector<Absent> absent;
     sim::Stop stop;
@@ -56,6 +57,7 @@ const Scenario scenarios[] = {
     {"PointerStays",
      [](sim::World&) {},
      30.0,
+     9,
      join({clickAt("960,470", 9.5), clickAt("960,470", 12.0), clickAt("960,470", 14.5),
            clickAt("960,470", 17.0), clickAt("960,470", 19.5), clickAt("960,470", 22.0),
            clickAt("960,470", 24.5), clickAt("960,470", 27.0), clickAt("960,470", 29.5)}),
@@ -66,6 +68,7 @@ const Scenario scenarios[] = {
          w.movePointerAt(10.0, {961, 470});
      },
      60.0,
+     1,
      join({clickAt("960,470", 9.5), deactivatedAt(12.0, "961,470")}),
      {{.op = "mouse_event", .from = 10.0}, {.op = "MessageBox", .from = 12.1}},
      sim::Stop::processEnded},
@@ -74,6 +77,7 @@ const Scenario scenarios[] = {
          w.movePointerAt(10.0, {960, 469});
      },
      60.0,
+     1,
      join({clickAt("960,470", 9.5), deactivatedAt(12.0, "960,469")}),
      {{.op = "mouse_event", .from = 10.0}},
      sim::Stop::processEnded},
@@ -83,6 +87,7 @@ const Scenario scenarios[] = {
          w.movePointerAt(11.0, {960, 470});
      },
      13.0,
+     2,
      join({clickAt("960,470", 9.5), clickAt("960,470", 12.0)}),
      {{.op = "Label1_Change", .from = 6.5}},
      sim::Stop::timeLimit},
@@ -91,12 +96,14 @@ const Scenario scenarios[] = {
          w.movePointerAt(6.5, {700, 400});
      },
      60.0,
+     0,
      deactivatedAt(9.5, "700,400"),
      {{.op = "mouse_event"}},
      sim::Stop::processEnded},
     {"PointerReadRefused",
      [](sim::World& w) { w.refusePointerReadsFrom(10.0); },
      60.0,
+     1,
      join({clickAt("960,470", 9.5), deactivatedAt(12.0, "0,0", "refused")}),
      {{.op = "mouse_event", .from = 10.0}},
      sim::Stop::processEnded},
@@ -106,6 +113,7 @@ const Scenario scenarios[] = {
          w.movePointerAt(10.0, {-1, -1});
      },
      60.0,
+     1,
      join({clickAt("960,470", 9.5), deactivatedAt(12.0, "-1,-1")}),
      {{.op = "mouse_event", .from = 10.0}},
      sim::Stop::processEnded},
@@ -116,6 +124,7 @@ const Scenario scenarios[] = {
          w.dismissBox(1, 20.0);
      },
      60.0,
+     1,
      {{.op = "MessageBox", .detail = farewell, .at = 12.0},
       // ticks keep coming due while the box is open and are held back
       {.op = "tick", .at = 14.5},
@@ -135,6 +144,7 @@ const Scenario scenarios[] = {
          w.inputAt(11.0, "key pressed");
      },
      20.0,
+     5,
      join({clickAt("960,470", 12.0), clickAt("960,470", 14.5), clickAt("960,470", 17.0)}),
      {{.op = "Label1_Change", .from = 6.5}},
      sim::Stop::timeLimit},
@@ -144,6 +154,7 @@ const Scenario scenarios[] = {
          w.movePointerAt(10.0, {961, 470});
      },
      60.0,
+     1,
      {{.op = "MessageBox", .detail = farewell, .at = 12.0},
       {.op = "LoadResource", .detail = "WAVE deac -> not found", .at = 13.0},
       {.op = "MessageBox",
@@ -169,6 +180,8 @@ TEST_P(Watch, Timeline) {
     const auto trace = runProgram(world, scenario.until);
     EXPECT_TRUE(containsInOrder(trace, scenario.rows));
     EXPECT_TRUE(lacks(trace, scenario.absent));
+    EXPECT_EQ(trace.select("mouse_event").size(), 2U * static_cast<std::size_t>(scenario.clicks))
+        << trace;
     EXPECT_EQ(trace.stop, scenario.stop) << trace;
     EXPECT_EQ(trace.exitCode, scenario.exitCode) << trace;
     EXPECT_TRUE(lacks(trace, {{.op = "cue corrupted"}, {.op = "cue cut off"}}));

@@ -19,7 +19,7 @@ With --dpi, Wine's display resolution (LogPixels) for the run. With --swap-butto
 left-handed setting (SwapMouseButtons) is on, and the clicks must press the right button.
 
 Usage: scenario.py --build WINDOWS_BUILD --prefix BASE_PREFIX --work FOLDER --size WxH
-                   [--clicks N] [--hold-farewell SECONDS] [--dpi DPI] [--no-sound]
+                   [--clicks N] [--hold-farewell SECONDS] [--dpi DPI] [--move DX,DY] [--no-sound]
                    [--close-window | --close-in-pause] [--swap-buttons] [--screenshots FOLDER]
 """
 
@@ -350,7 +350,7 @@ def close_during_the_pause(options, display, env, log, program, capture, click_p
 
 
 def move_and_say_goodbye(options, display, log, program, capture, click_point, last_click):
-    moved_to = (click_point[0] + 1, click_point[1])
+    moved_to = (click_point[0] + options.move[0], click_point[1] + options.move[1])
     desktop.move_pointer(display, *moved_to)
     moved = desktop.monotonic_raw()
 
@@ -472,6 +472,8 @@ def main():
     parser.add_argument("--hold-farewell", type=float, default=0.0,
                         help="seconds to leave the farewell box open")
     parser.add_argument("--dpi", type=int, default=0, help="Wine's LogPixels for the run")
+    parser.add_argument("--move", type=lambda text: tuple(int(n) for n in text.split(",")),
+                        default=(1, 0), help="the user's move from the click point, dx,dy")
     parser.add_argument("--no-sound", action="store_true", help="no sound device at all")
     parser.add_argument("--close-window", action="store_true",
                         help="close the program's hidden window instead of moving the mouse")
