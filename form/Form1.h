@@ -5,7 +5,7 @@
 // change event.
 #pragma once
 
-#include "platform/controls.h"
+#include "runtime/controls.h"
 
 #include <cstdint>
 #include <string_view>

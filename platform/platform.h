@@ -1,17 +1,24 @@
-// The operations the program's logic needs from the outside world, declared once.
+// The one boundary between the program and the system it runs on, in two halves, as GLFW's
+// internal.h has them:
 //
-// Each executable links exactly one backend (win32, x11 or sim) that defines them; the logic
-// never sees a backend header, so it stays free of #if and of virtual dispatch. Everything here
-// runs on the UI thread and returns when done, unless its comment says it works in the
-// background.
+//   1. The platform API: what the logic (form/, modules/, runtime/) calls. Each executable links
+//      exactly one backend (win32, x11 or sim) that defines these; the logic never sees a
+//      backend header, so it stays free of #if and of virtual dispatch.
+//   2. The event API: what a backend provides to the form runtime (the form's native window,
+//      timer scheduling) and what it calls back in it (tick delivery, the event boundary).
+//
+// Everything here runs on the UI thread and returns when done, unless its comment says it works
+// in the background.
 //
 // The pointer and sound calls keep the shape of the Windows calls they stand for, because the
-// program is specified in those terms (flags, argument order, results that may be ignored).
+// program is written in those terms (flags, argument order, results that may be ignored).
 // Coordinates are pixels of the primary screen with the origin at its top-left corner, as
 // Windows gives them; other backends translate.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -19,7 +26,7 @@
 namespace platform {
 
 // The program's one run-time error. A failing form-runtime operation raises it; the event
-// boundary (events.h) shows it in the error box and ends the process.
+// boundary (raiseEvent) shows it in the error box and ends the process.
 class RuntimeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -42,6 +49,10 @@ inline constexpr std::uint32_t SoundMemory = 0x0004;
 // Message box style values: a single OK button with an icon.
 inline constexpr std::int32_t MessageBoxCritical = 16;
 inline constexpr std::int32_t MessageBoxInformation = 64;
+
+// ============================================================================================
+// 1. The platform API: what the logic calls
+// ============================================================================================
 
 // --- Pointer and synthetic input ---------------------------------------------------------
 
@@ -94,13 +105,51 @@ double monotonicSeconds();
 // Ends the process at once with this exit code; nothing after the call runs.
 [[noreturn]] void endProcess(int exitCode);
 
-// --- Timer scheduling, used by platform::Timer (controls.h) ---------------------------------
+// ============================================================================================
+// 2. The event API: what a backend provides to the form runtime, and calls back in it
+// ============================================================================================
 
-class Timer;
-// (Re)starts timer's ticks: the first one intervalMs from now, then every intervalMs. The
-// backend calls timer.raiseTick() on the UI thread for each.
+class Timer; // runtime/controls.h; a backend only holds it and hands it back to deliverTick
+
+// --- Provided by the backend ------------------------------------------------------------------
+
+// The native window behind a Form: created with the form, never shown by the program, destroyed
+// with it. The client area's size is given in twips, as the form's design has it.
+struct FormWindow;
+struct FormWindowDeleter {
+    void operator()(FormWindow* window) const;
+};
+using FormWindowHandle = std::unique_ptr<FormWindow, FormWindowDeleter>;
+FormWindowHandle createFormWindow(std::string_view caption, std::int32_t clientWidthTwips,
+                                  std::int32_t clientHeightTwips);
+void hideFormWindow(FormWindow& window);
+
+// (Re)starts timer's ticks: the first one intervalMs from now, then one every intervalMs, each
+// handed to deliverTick on the UI thread. Tick k is due at start + k x intervalMs.
+//
+// The late-tick rule, the same in every backend: a tick that comes due while the UI thread is
+// held (a handler running, a modal box open without a loop of its own) is delivered once, as
+// soon as the thread dispatches again; the periods missed meanwhile are merged into it, and the
+// next tick keeps the timer's own schedule, start + k x intervalMs. Ticks neither drift from
+// their delivery times nor come bunched after a hold.
 void armTimer(Timer& timer, std::int32_t intervalMs);
 // Stops timer's ticks; a tick that is due but not yet delivered is dropped.
 void disarmTimer(Timer& timer);
+
+// --- Provided by the form runtime, called by the backend --------------------------------------
+
+// Raises timer's tick (its handler runs at the event boundary). The handler may re-arm, disarm
+// or destroy the timer, so the backend touches nothing of it afterwards.
+void deliverTick(Timer& timer);
+
+// The event boundary: where a backend hands an event to the program's handlers. A run-time
+// error that escapes handler is shown in the platform's error box and ends the process with
+// exit code 1; nothing propagates into the backend's loop or across a C callback. Only errors
+// are caught: a backend's own unwinding (the sim ending a run) passes through.
+void raiseEvent(const std::function<void()>& handler);
+
+// Shows "Run-time error: <message>" in an error box titled "Verrimot" and ends the process
+// with exit code 1.
+[[noreturn]] void failWithRuntimeError(std::string_view message);
 
 } // namespace platform

@@ -47,7 +47,7 @@ tidy() { # compile-commands-dir, extra clang-tidy arguments..., then the files o
     xargs -P "$jobs" -n 1 clang-tidy -p "$db" --quiet "$@"
 }
 mapfile -t host < <(git ls-files ':(glob)form/*.cpp' ':(glob)modules/*.cpp' \
-    ':(glob)platform/*.cpp' ':(glob)platform/shared/*.cpp' ':(glob)platform/sim/*.cpp' \
+    ':(glob)runtime/*.cpp' ':(glob)platform/shared/*.cpp' ':(glob)platform/sim/*.cpp' \
     ':(glob)platform/x11/*.cpp' \
     ':(glob)resources/assetgen/*.cpp')
 mingw=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")

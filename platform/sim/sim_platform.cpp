@@ -1,10 +1,10 @@
 // The platform operations on the simulated desktop: each one is recorded in the trace and
 // acts on the world the session installed.
-#include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/shared/resource_names.h"
 #include "platform/shared/wave.h"
 #include "platform/sim/sim_state.h"
+#include "runtime/controls.h"
 
 #include <algorithm>
 #include <sstream>
@@ -202,17 +202,21 @@ void disarmTimer(Timer& timer) {
     }
 }
 
-Form::Form(std::string_view caption, std::int32_t clientWidthTwips, std::int32_t clientHeightTwips)
-    : window_(std::make_unique<FormWindow>(FormWindow{std::string(caption)})) {
+void FormWindowDeleter::operator()(FormWindow* window) const {
+    std::default_delete<FormWindow>{}(window);
+}
+
+FormWindowHandle createFormWindow(std::string_view caption, std::int32_t clientWidthTwips,
+                                  std::int32_t clientHeightTwips) {
     state().call("CreateWindow", "caption=" + quoted(caption) +
                                      " client=" + std::to_string(clientWidthTwips) + "x" +
                                      std::to_string(clientHeightTwips) + " twips");
+    return FormWindowHandle(
+        std::make_unique<FormWindow>(FormWindow{std::string(caption)}).release());
 }
 
-Form::~Form() = default;
-
-void Form::Hide() {
-    state().call("HideWindow", quoted(window_->caption));
+void hideFormWindow(FormWindow& window) {
+    state().call("HideWindow", quoted(window.caption));
 }
 
 } // namespace platform

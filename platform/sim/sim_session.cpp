@@ -116,7 +116,7 @@ void State::dispatchDue() {
             }
         }
         call("tick", name);
-        timer.raiseTick(); // may arm, disarm or nest: no iterator is kept across it
+        platform::deliverTick(timer); // may arm, disarm or nest: no iterator is kept across it
     }
 }
 

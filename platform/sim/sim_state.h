@@ -1,8 +1,8 @@
 // The simulated desktop's state while a Session lives, shared by the files of this backend.
 #pragma once
 
-#include "platform/controls.h"
 #include "platform/sim/sim.h"
+#include "runtime/controls.h"
 
 #include <cstdint>
 #include <functional>

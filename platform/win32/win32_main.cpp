@@ -5,7 +5,6 @@
 //  [X] Form1 created, its load event raised at the event boundary.
 //  [X] The message loop, until WM_QUIT (the form's window destroyed) ends the program.
 #include "form/Form1.h"
-#include "platform/events.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_backend.h"
 

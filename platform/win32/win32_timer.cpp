@@ -5,9 +5,9 @@
 //  [X] disarmTimer: KillTimer, and ticks already queued for it are dropped.
 //  [X] Delivery: WM_TIMER, dispatched by every message loop (ours, a message box's, a pause's),
 //      raises the timer's tick on the UI thread.
-#include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_backend.h"
+#include "runtime/controls.h"
 
 #include <windows.h>
 
@@ -55,7 +55,7 @@ void deliverTick(UINT_PTR id) {
     if (found == timers.end()) {
         return;
     }
-    found->second->raiseTick();
+    platform::deliverTick(*found->second);
 }
 
 } // namespace win32

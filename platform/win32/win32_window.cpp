@@ -1,16 +1,16 @@
 // The native window behind platform::Form, and its window procedure.
 //
 // Implemented:
-//  [X] Form: a top-level window with the given caption and a client area of the given size in
+//  [X] createFormWindow: a top-level window with the given caption and a client area of the given
+//  size in
 //      twips (at the screen's twips per pixel), at the system's default position, never shown.
-//  [X] Form::Hide.
+//  [X] hideFormWindow.
 //  [X] WM_TIMER: the armed timer's tick.
 //  [X] WM_DESTROY: ends the message loop, so a program whose window was closed ends too.
-#include "platform/controls.h"
-#include "platform/events.h"
 #include "platform/platform.h"
 #include "platform/shared/twips.h"
 #include "platform/win32/win32_backend.h"
+#include "runtime/controls.h"
 
 #include <windows.h>
 
@@ -38,27 +38,31 @@ struct FormWindow {
     }
 };
 
-Form::Form(std::string_view caption, std::int32_t clientWidthTwips, std::int32_t clientHeightTwips)
-    : window_(std::make_unique<FormWindow>()) {
+void FormWindowDeleter::operator()(FormWindow* window) const {
+    std::default_delete<FormWindow>{}(window);
+}
+
+FormWindowHandle createFormWindow(std::string_view caption, std::int32_t clientWidthTwips,
+                                  std::int32_t clientHeightTwips) {
+    auto window = std::make_unique<FormWindow>();
     RECT frame{0, 0, shared::twipsToPixels(clientWidthTwips, twipsPerPixelX()),
                shared::twipsToPixels(clientHeightTwips, twipsPerPixelY())};
     AdjustWindowRectEx(&frame, formStyle, FALSE, 0);
     auto& state = win32::backend();
-    window_->handle =
+    window->handle =
         CreateWindowExW(0, win32::formWindowClass, win32::toWide(caption).c_str(), formStyle,
                         CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                         frame.bottom - frame.top, nullptr, nullptr, state.instance, nullptr);
-    if (window_->handle == nullptr) {
+    if (window->handle == nullptr) {
         throw RuntimeError("Cannot create the form's window");
     }
-    state.formWindow = window_->handle;
+    state.formWindow = window->handle;
+    return FormWindowHandle(window.release());
 }
 
-Form::~Form() = default;
-
-void Form::Hide() {
+void hideFormWindow(FormWindow& window) {
     // The return value is the previous visibility, not a failure.
-    ShowWindow(window_->handle, SW_HIDE);
+    ShowWindow(window.handle, SW_HIDE);
 }
 
 } // namespace platform

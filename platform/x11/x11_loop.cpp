@@ -1,8 +1,8 @@
 // The event loop's services on FLTK: dispatching, waiting, the clock, the timers and the end
 // of the process.
-#include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_session.h"
+#include "runtime/controls.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,10 +17,11 @@ namespace {
 // came, so tick k stays at start + k x interval however late a single tick is delivered. It is
 // re-armed before the tick runs: a handler that holds the thread (a modal box) delays no later
 // tick, and a handler that re-arms or stops the timer overrides this.
-void deliverTick(void* data) {
+void onTimeout(void* data) {
     auto& armed = *static_cast<x11::ArmedTimer*>(data);
-    Fl::repeat_timeout(armed.seconds, deliverTick, data);
-    armed.timer->raiseTick(); // may disarm the timer and erase armed: nothing touches it after
+    Fl::repeat_timeout(armed.seconds, onTimeout, data);
+    platform::deliverTick(
+        *armed.timer); // may disarm the timer and erase armed: nothing touches it after
 }
 
 // Longer than any wait this program asks for, short enough for FLTK's arithmetic.
@@ -64,10 +65,10 @@ void armTimer(Timer& timer, std::int32_t intervalMs) {
     auto& timers = x11::session().timers();
     auto [entry, added] = timers.try_emplace(&timer, x11::ArmedTimer{&timer, 0});
     if (!added) {
-        Fl::remove_timeout(deliverTick, &entry->second);
+        Fl::remove_timeout(onTimeout, &entry->second);
     }
     entry->second.seconds = intervalMs / 1000.0;
-    Fl::add_timeout(entry->second.seconds, deliverTick, &entry->second);
+    Fl::add_timeout(entry->second.seconds, onTimeout, &entry->second);
 }
 
 void disarmTimer(Timer& timer) {
@@ -77,7 +78,7 @@ void disarmTimer(Timer& timer) {
     }
     auto& timers = session->timers();
     if (const auto entry = timers.find(&timer); entry != timers.end()) {
-        Fl::remove_timeout(deliverTick, &entry->second);
+        Fl::remove_timeout(onTimeout, &entry->second);
         timers.erase(entry);
     }
 }

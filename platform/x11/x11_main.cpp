@@ -1,7 +1,6 @@
 // verrimot, the native X11 build: connects to the X display, refuses a Wayland session, creates
 // Form1, raises its load event and dispatches events until the program ends the process.
 #include "form/Form1.h"
-#include "platform/events.h"
 #include "platform/x11/x11_command_line.h"
 #include "platform/x11/x11_desktop_rules.h"
 #include "platform/x11/x11_session.h"

@@ -3,8 +3,8 @@
 // nothing outside platform/x11 sees it.
 #pragma once
 
-#include "platform/controls.h"
 #include "platform/x11/x11_sound.h"
+#include "runtime/controls.h"
 
 #include <map>
 #include <stdexcept>

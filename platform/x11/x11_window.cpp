@@ -2,9 +2,9 @@
 //
 // The form's window is an FLTK window that is never shown, so it never becomes an X window:
 // the program hides it before anything could be seen, and only its controls matter.
-#include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/shared/twips.h"
+#include "runtime/controls.h"
 
 #include <memory>
 #include <string>
@@ -21,17 +21,21 @@ struct FormWindow {
     Fl_Window window;
 };
 
-Form::Form(std::string_view caption, std::int32_t clientWidthTwips, std::int32_t clientHeightTwips)
-    : window_(std::make_unique<FormWindow>(
-          shared::twipsToPixels(clientWidthTwips, twipsPerPixelX()),
-          shared::twipsToPixels(clientHeightTwips, twipsPerPixelY()))) {
-    window_->window.copy_label(std::string(caption).c_str());
+void FormWindowDeleter::operator()(FormWindow* window) const {
+    std::default_delete<FormWindow>{}(window);
 }
 
-Form::~Form() = default;
+FormWindowHandle createFormWindow(std::string_view caption, std::int32_t clientWidthTwips,
+                                  std::int32_t clientHeightTwips) {
+    auto window =
+        std::make_unique<FormWindow>(shared::twipsToPixels(clientWidthTwips, twipsPerPixelX()),
+                                     shared::twipsToPixels(clientHeightTwips, twipsPerPixelY()));
+    window->window.copy_label(std::string(caption).c_str());
+    return FormWindowHandle(window.release());
+}
 
-void Form::Hide() {
-    window_->window.hide();
+void hideFormWindow(FormWindow& window) {
+    window.window.hide();
 }
 
 } // namespace platform

@@ -1,6 +1,6 @@
 // The label's watch rule and the timer's schedule, on the simulated desktop.
-#include "platform/controls.h"
 #include "platform/sim/sim.h"
+#include "runtime/controls.h"
 #include "trace_match.h"
 
 #include <gtest/gtest.h>

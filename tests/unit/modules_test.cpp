@@ -1,9 +1,9 @@
 // The pointer procedures and the pause, on the simulated desktop.
 #include "modules/PauseBas.h"
 #include "modules/ZempsMouseModule.h"
-#include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "runtime/controls.h"
 #include "trace_match.h"
 
 #include <gtest/gtest.h>

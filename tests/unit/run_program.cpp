@@ -1,7 +1,6 @@
 #include "run_program.h"
 
 #include "form/Form1.h"
-#include "platform/events.h"
 
 #include <string>
 

@@ -1,19 +1,19 @@
 // The form runtime's controls: the form a program's window derives from, a label whose text
 // write raises its change event, and a timer that ticks on the UI thread.
 //
-// Label and Timer behave the same on every backend, so their rules live here; a backend only
-// supplies the native window behind a Form and the scheduling behind a Timer.
+// They behave the same on every backend, so their rules live here, and the label's change rule
+// is the program's movement watch; a backend only supplies the native window behind a Form and
+// the scheduling behind a Timer (the event API of platform/platform.h).
 #pragma once
+
+#include "platform/platform.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform {
-
-struct FormWindow; // the backend's native window behind a Form
 
 // A top-level window. It is created when the form is, not shown until asked (this program
 // never asks), and destroyed with it.
@@ -29,7 +29,7 @@ public:
     void Hide();
 
 private:
-    std::unique_ptr<FormWindow> window_;
+    FormWindowHandle window_;
 };
 
 // A label that holds a text and raises its change event synchronously inside a write of a text
@@ -67,11 +67,11 @@ public:
     void setEnabled(bool enabled);
     void setInterval(std::int32_t intervalMs);
 
-    // Called by the backend on the UI thread when a tick is due: runs onTick at the event
-    // boundary (events.h).
+private:
+    // The backend's delivery of a due tick: runs onTick at the event boundary.
+    friend void deliverTick(Timer& timer);
     void raiseTick();
 
-private:
     void reschedule();
 
     bool enabled_ = false;

@@ -1,10 +1,16 @@
-// Label and Timer rules shared by every backend.
-#include "platform/controls.h"
-
-#include "platform/events.h"
-#include "platform/platform.h"
+// The controls' rules, shared by every backend.
+#include "runtime/controls.h"
 
 namespace platform {
+
+Form::Form(std::string_view caption, std::int32_t clientWidthTwips, std::int32_t clientHeightTwips)
+    : window_(createFormWindow(caption, clientWidthTwips, clientHeightTwips)) {}
+
+Form::~Form() = default;
+
+void Form::Hide() {
+    hideFormWindow(*window_);
+}
 
 void Label::setText(std::string text) {
     if (text == text_) {
@@ -49,6 +55,10 @@ void Timer::raiseTick() {
     if (enabled_ && onTick) {
         raiseEvent(onTick);
     }
+}
+
+void deliverTick(Timer& timer) {
+    timer.raiseTick();
 }
 
 } // namespace platform
