@@ -1,15 +1,34 @@
-// The UI thread's event flow and clock on Windows.
+// The UI thread's event flow, clock and timers on Windows.
 //
 // Implemented:
 //  [X] doEvents: every queued message dispatched, WM_TIMER included; a WM_QUIT ends the process.
 //  [X] waitForEvents: sleeps until input or a message arrives, or the time is up.
 //  [X] monotonicSeconds: QueryPerformanceCounter.
 //  [X] endProcess: ExitProcess.
+//  [X] armTimer: SetTimer on the form's window; re-arming an armed timer restarts its count.
+//  [X] disarmTimer: KillTimer, and ticks already queued for it are dropped.
+//  [X] Delivery: WM_TIMER, dispatched by every message loop (ours, a message box's, a pause's),
+//      raises the timer's tick on the UI thread. However late the thread is, Windows posts at
+//      most one WM_TIMER a timer: the merge of platform.h's late-tick rule.
+// Not implemented:
+//  [ ] timers without the form's window: the program has no use for thread timers.
 #include "platform/platform.h"
+#include "platform/win32/win32_backend.h"
+#include "runtime/controls.h"
 
 #include <cmath>
 
 #include <windows.h>
+
+namespace {
+
+// A timer's address is its id: unique for as long as the timer lives, so no counter is needed.
+UINT_PTR timerId(const platform::Timer& timer) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): an id is all SetTimer takes
+    return reinterpret_cast<UINT_PTR>(&timer);
+}
+
+} // namespace
 
 namespace platform {
 
@@ -58,4 +77,39 @@ void endProcess(int exitCode) {
     ExitProcess(static_cast<UINT>(exitCode));
 }
 
+void armTimer(Timer& timer, std::int32_t intervalMs) {
+    auto& state = win32::backend();
+    if (state.formWindow == nullptr) {
+        throw RuntimeError("Cannot start a timer without the form's window");
+    }
+    const UINT_PTR id = timerId(timer);
+    state.timers[id] = &timer;
+    if (SetTimer(state.formWindow, id, static_cast<UINT>(intervalMs), nullptr) == 0) {
+        state.timers.erase(id);
+        throw RuntimeError("Cannot start a timer");
+    }
+}
+
+void disarmTimer(Timer& timer) {
+    auto& state = win32::backend();
+    const UINT_PTR id = timerId(timer);
+    state.timers.erase(id);
+    if (state.formWindow != nullptr) {
+        KillTimer(state.formWindow, id);
+    }
+}
+
 } // namespace platform
+
+namespace win32 {
+
+void deliverTick(UINT_PTR id) {
+    const auto& timers = backend().timers;
+    const auto found = timers.find(id);
+    if (found == timers.end()) {
+        return;
+    }
+    platform::deliverTick(*found->second);
+}
+
+} // namespace win32

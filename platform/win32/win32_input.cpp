@@ -5,6 +5,8 @@
 //      a move that stops short (monitors of different size or DPI) is made once more.
 //  [X] mouse_event: injected where the pointer is; no move flag, so dx and dy move nothing. The
 //      left button is the primary one: with the buttons swapped, the right one is pressed.
+// Not implemented:
+//  [ ] SendInput: mouse_event is what the program is written against, and it still works.
 #include "platform/platform.h"
 #include "platform/win32/win32_input_rules.h"
 

@@ -4,6 +4,8 @@
 //  [X] The form's window class, with the program's icon (resource 1) large and small.
 //  [X] Form1 created, its load event raised at the event boundary.
 //  [X] The message loop, until WM_QUIT (the form's window destroyed) ends the program.
+// Not implemented:
+//  [ ] the command line: Verrimot.exe takes none and ignores what it is given.
 #include "form/Form1.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_backend.h"

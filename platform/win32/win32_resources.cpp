@@ -3,6 +3,8 @@
 // Implemented:
 //  [X] loadResource: FindResourceA by type and name (Windows compares string names without
 //      regard to case, so "act" finds ACT), copied out of the mapped image.
+// Not implemented:
+//  [ ] languages other than the one resource slot each resource has.
 #include "platform/platform.h"
 #include "platform/shared/resource_names.h"
 

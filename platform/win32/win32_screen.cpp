@@ -3,6 +3,8 @@
 // Implemented:
 //  [X] screenWidthTwips, screenHeightTwips: the primary screen's pixels times twips per pixel.
 //  [X] twipsPerPixelX, twipsPerPixelY: 1440 / the screen's pixels per inch on each axis.
+// Not implemented:
+//  [ ] monitors other than the primary one: the program measures only the primary screen.
 //
 // The manifest makes the process DPI aware, so the pixels here are the ones SetCursorPos and
 // GetCursorPos speak, whatever the display's scale.

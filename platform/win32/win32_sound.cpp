@@ -3,6 +3,8 @@
 // Implemented:
 //  [X] sndPlaySoundA: the real call; with SND_MEMORY the image is read in the background from
 //      the caller's buffer while the sound plays.
+// Not implemented:
+//  [ ] a player of our own: winmm's is the one the program is written against.
 #include "platform/platform.h"
 
 #include <windows.h>

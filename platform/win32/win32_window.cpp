@@ -7,6 +7,8 @@
 //  [X] hideFormWindow.
 //  [X] WM_TIMER: the armed timer's tick.
 //  [X] WM_DESTROY: ends the message loop, so a program whose window was closed ends too.
+// Not implemented:
+//  [ ] showing the window: the program hides it before it could be seen.
 #include "platform/platform.h"
 #include "platform/shared/twips.h"
 #include "platform/win32/win32_backend.h"

@@ -1,4 +1,13 @@
-// The session: virtual time, the scripted user, timer delivery and the trace.
+// The simulated desktop's entry: the session that installs a world, runs the program or a
+// procedure on it and hands back the trace, with the state behind it (virtual time, the
+// scripted user, timer delivery).
+//
+// Implemented:
+//  [X] Session::run: until the body returns, the process ends or a limit is reached.
+//  [X] Session::idle: the program's main loop, dispatching and idling until the next tick.
+//  [X] a watchdog on the number of calls, and a limit on virtual time.
+// Not implemented:
+//  [ ] threads: the program's one UI thread is the test's.
 #include "platform/sim/sim_state.h"
 
 #include <algorithm>

@@ -2,7 +2,10 @@
 //
 // Implemented:
 //  [X] messageBox: MessageBoxW with the text and title in UTF-16. Its modal loop dispatches the
-//      thread's other messages, timer ticks included, as the program expects.
+//      thread's other messages, timer ticks included, as the program expects. Topmost and in
+//      the foreground, centred on the screen as Windows places a box without an owner.
+// Not implemented:
+//  [ ] an owner window: the form stays hidden, so the box has none.
 #include "platform/platform.h"
 #include "platform/win32/win32_backend.h"
 
