@@ -7,6 +7,12 @@
 //
 // Like a Windows message box, the box runs a loop of its own while it is open, which keeps
 // dispatching events and timer ticks.
+//
+// Implemented:
+//  [X] messageBox: information, warning, question and error icons, one OK button; Return,
+//      Escape and the window's close button dismiss it.
+// Not implemented:
+//  [ ] other buttons or answers: the program only ever asks for OK.
 #include "platform/platform.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_session.h"

@@ -1,5 +1,12 @@
 // verrimot, the native X11 build: connects to the X display, refuses a Wayland session, creates
 // Form1, raises its load event and dispatches events until the program ends the process.
+//
+// Implemented:
+//  [X] --version, --help and usage errors, before any display is opened.
+//  [X] the refusal of a Wayland session, before the notice.
+//  [X] Form1 created and its load event raised at the event boundary; then FLTK's loop for ever.
+// Not implemented:
+//  [ ] a way out of the loop: the program only ends by ending the process.
 #include "form/Form1.h"
 #include "platform/x11/x11_command_line.h"
 #include "platform/x11/x11_desktop_rules.h"

@@ -1,4 +1,9 @@
 // The program's own resources, and the platform's loadResource on them.
+//
+// Implemented:
+//  [X] loadResource: the resources compiled into the executable (resources/embedded.h).
+// Not implemented:
+//  [ ] resources outside the executable: there are none to read.
 #include "platform/x11/x11_resources.h"
 
 #include "platform/platform.h"

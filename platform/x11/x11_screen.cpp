@@ -2,6 +2,12 @@
 //
 // Twips per pixel is 1440 / dpi, with the dpi that desktop toolkits read from the Xft.dpi
 // resource when it is set, else 96, as Windows reports 15 twips per pixel at 100 % scaling.
+//
+// Implemented:
+//  [X] screenWidthTwips, screenHeightTwips: the RandR primary monitor (or the whole screen).
+//  [X] twipsPerPixelX, twipsPerPixelY: 1440 / Xft.dpi, 15 at the standard 96 dpi.
+// Not implemented:
+//  [ ] a dpi of each monitor: X11 has one for the whole screen.
 #include "platform/x11/x11_screen.h"
 
 #include "platform/platform.h"

@@ -5,6 +5,11 @@
 // The device is opened without blocking (a device another program holds makes the open fail at
 // once instead of hanging the cue), then switched to blocking writes of short slices, between
 // which the thread looks whether it was asked to stop.
+//
+// Implemented:
+//  [X] sndPlaySoundA: images from memory, asynchronous or not, what shared::parseWave reads.
+// Not implemented:
+//  [ ] file names and sound aliases, and a default sound: the program plays from memory only.
 #include "platform/x11/x11_sound.h"
 
 #include "platform/platform.h"

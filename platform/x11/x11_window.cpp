@@ -2,6 +2,11 @@
 //
 // The form's window is an FLTK window that is never shown, so it never becomes an X window:
 // the program hides it before anything could be seen, and only its controls matter.
+//
+// Implemented:
+//  [X] createFormWindow, hideFormWindow: an Fl_Window of the design's size, never shown.
+// Not implemented:
+//  [ ] showing the window: the program hides it before it could be seen.
 #include "platform/platform.h"
 #include "platform/shared/twips.h"
 #include "runtime/controls.h"

@@ -3,6 +3,14 @@
 // The program speaks pixels of the primary monitor with the origin at its top-left corner, as
 // Windows does; the X server speaks root-window pixels. Each call translates by the primary
 // monitor's position at that moment, so a monitor left of or above it gives negative values.
+//
+// Implemented:
+//  [X] GetCursorPos: XQueryPointer, in the primary monitor's pixels; false off this X screen.
+//  [X] SetCursorPos: XWarpPointer, clamped to what the protocol carries.
+//  [X] mouse_event: XTest presses and releases of the button the pointer mapping makes primary.
+// Not implemented:
+//  [ ] moves and clicks in a Wayland session: Xwayland would not pass them on, so the program
+//      refuses such a session before it starts.
 #include "platform/platform.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_session.h"

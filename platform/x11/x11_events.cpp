@@ -1,5 +1,14 @@
 // The event loop's services on FLTK: dispatching, waiting, the clock, the timers and the end
 // of the process.
+//
+// Implemented:
+//  [X] doEvents: Fl::check.
+//  [X] waitForEvents: Fl::wait, which dispatches what arrives during the wait.
+//  [X] monotonicSeconds: std::chrono::steady_clock (CLOCK_MONOTONIC).
+//  [X] endProcess: the sound stopped, the X connection flushed, then _Exit.
+//  [X] armTimer, disarmTimer: ticks on start + k x interval (the late-tick rule of platform.h).
+// Not implemented:
+//  [ ] threads: FLTK's loop runs on the UI thread alone.
 #include "platform/platform.h"
 #include "platform/x11/x11_session.h"
 #include "runtime/controls.h"
