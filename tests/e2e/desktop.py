@@ -4,8 +4,9 @@ A test starts its own Xvfb (on a free display number, found with -displayfd), it
 processes and its own folders, and tears all of it down afterwards, also when it fails. Every
 wait here is bounded and fails with a message naming what did not happen.
 
-Used by the Wine suite (tests/wine) and the native X11 suite (tests/x11). Python 3 standard
-library only; the X side goes through the xdotool and ImageMagick command-line tools.
+Used by the Wine suite (tests/wine), the native X11 suite (tests/x11) and the browser suite
+(tests/browser). Python 3 standard library only; the X side goes through the xdotool, xprop,
+xmodmap and ImageMagick command-line tools.
 """
 
 import os
@@ -233,6 +234,83 @@ def dismiss_window(display, window, key="Return"):
     focus does not arrive when no window manager runs)."""
     xdotool(display, "windowfocus", "--sync", str(window))
     xdotool(display, "key", key)
+
+
+def press_key(display, key="Return"):
+    """Presses and releases key through XTest, as a user's keyboard would: it goes to whichever
+    window has the keyboard focus."""
+    xdotool(display, "key", key)
+
+
+def active_window(display):
+    """The window the window manager calls active (_NET_ACTIVE_WINDOW), or None."""
+    out = xdotool(display, "getactivewindow", check=False)
+    return int(out) if out.isdigit() and int(out) else None
+
+
+def activate_window(display, window):
+    """Asks the window manager to raise window and give it the focus (_NET_ACTIVE_WINDOW), and
+    waits until it has."""
+    xdotool(display, "windowactivate", "--sync", str(window))
+
+
+def root_windows_property(display, name):
+    """The window ids in the root window's property name (e.g. _NET_CLIENT_LIST_STACKING,
+    bottom to top), or [] when it is not set."""
+    out = run_tool(display, ["xprop", "-root", "-notype", name], check=False)
+    if "#" not in out:
+        return []
+    return [int(w, 16) for w in out.split("#", 1)[1].replace(",", " ").split()]
+
+
+def window_property(display, window, name):
+    """The value of window's property name as xprop prints it after "=", or None when unset."""
+    out = run_tool(display, ["xprop", "-id", str(window), "-notype", name], check=False)
+    return out.split("=", 1)[1].strip() if "=" in out else None
+
+
+def window_geometry(display, window):
+    """(x, y, width, height) of window on the root window, frame excluded."""
+    fields = dict(line.split("=", 1) for line in
+                  xdotool(display, "getwindowgeometry", "--shell", str(window)).split())
+    return tuple(int(fields[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+# How each window manager the suites run under is started: no compositor, no session manager.
+WINDOW_MANAGERS = {
+    "xfwm4": ["xfwm4", "--compositor=off"],
+    "openbox": ["openbox", "--sm-disable"],
+}
+
+
+def start_window_manager(processes, display, name, env, log, timeout=15.0):
+    """Starts the EWMH window manager name (a key of WINDOW_MANAGERS) on display and waits until
+    it has taken charge of the screen (its _NET_SUPPORTING_WM_CHECK window names it). env
+    should carry a HOME of the test's own: window managers write their settings there."""
+    process = processes.start(WINDOW_MANAGERS[name], env=dict(env, DISPLAY=display),
+                              stdout=log, stderr=log)
+
+    def in_charge():
+        if process.poll() is not None:
+            raise Failure(f"{name} ended at start-up with exit code {process.returncode}")
+        check = root_windows_property(display, "_NET_SUPPORTING_WM_CHECK")
+        return check and window_property(display, check[0], "_NET_WM_NAME") is not None
+
+    wait_until(f"{name} to manage the screen", in_charge, timeout, 0.1)
+    return process
+
+
+def set_pointer_mapping(display, mapping):
+    """Sets the X pointer mapping, e.g. (3, 2, 1) for the swap of a desktop's left-handed mouse
+    setting, and checks that the server took it."""
+    text = " ".join(str(b) for b in mapping)
+    run_tool(display, ["xmodmap", "-e", f"pointer = {text}"])
+    shown = run_tool(display, ["xmodmap", "-pp"])
+    # Lines of "physical logical" after the header; the first len(mapping) are the ones set.
+    rows = [line.split() for line in shown.splitlines()]
+    got = [int(r[1]) for r in rows if len(r) == 2 and r[0].isdigit()][:len(mapping)]
+    if got != list(mapping):
+        raise Failure(f"the pointer mapping is {got}, not {list(mapping)}:\n{shown}")
 
 
 def move_pointer(display, x, y):
