@@ -143,6 +143,7 @@ class Run:
                                                self.env, self.wm_log)
         self.browser_log = open(os.path.join(work, "chromium.log"), "w")
         self.browser = None
+        self.browser_window = None
         self.titles = None
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.process = None
@@ -214,8 +215,8 @@ class Run:
 
     def dismiss(self, box, what):
         """Presses Return as a user would once the box has the focus: an XTest key, to whichever
-        window has it. A box the window manager did not make active is noted and activated the
-        way a user's click on it would."""
+        window has it. The box must be above the browser; one the window manager did not make
+        active is noted and activated, as a user's click on it would."""
         self.expect_window_manager()
         desktop.wait_until(f"{what} to be mapped and placed", lambda: desktop.window_shown(
             self.display, box), 5)
@@ -226,8 +227,10 @@ class Run:
               f"{'topmost' if stacking[-1:] == [box] else 'not topmost'} of {len(stacking)} "
               f"clients; centre {x + w // 2},{y + h // 2} (screen centre {WIDTH // 2},"
               f"{HEIGHT // 2})")
-        if box in stacking and stacking.index(box) < stacking.index(self.browser_window):
-            self.note(f"{what} opened below the full-screen browser")
+        # Below the full-screen browser the user would never see it.
+        expect(box not in stacking or self.browser_window not in stacking
+               or stacking.index(box) > stacking.index(self.browser_window),
+               f"{what} opened below the full-screen browser")
         active = desktop.active_window(self.display)
         if active != box:
             self.note(f"{what} opened without the focus (active window {active}); activated")
@@ -313,8 +316,6 @@ def expect_prompts_dismissed(state, first_press, last_press):
     watched = [(s, d) for s, d in state.prompts if first_press < s < last_press]
     print("prompts shown while the program clicked (shown -> dismissed, page s): "
           + " ".join(f"{s:.2f}->{'open' if d is None else f'{d:.2f}'}" for s, d in watched))
-    expect(len(watched) >= 2, f"only {len(watched)} prompts appeared between the first and the "
-           "last click; the session is too short to show the program keeping the video going")
     for shown, dismissed in state.prompts:
         if shown >= last_press:
             continue  # shown after the last click: the user had already stopped the program
@@ -323,6 +324,8 @@ def expect_prompts_dismissed(state, first_press, last_press):
             expect(dismissed - shown <= PERIOD + DELIVERY,
                    f"the prompt shown at {shown:.2f} s waited {dismissed - shown:.2f} s, longer "
                    f"than one period ({PERIOD} s)")
+    expect(len(watched) >= 2, f"only {len(watched)} prompts appeared between the first and the "
+           "last click: too few to show the program keeping the video going")
 
 
 def expect_video_advanced(run, since, until):
