@@ -2,7 +2,8 @@
 # Builds everything and runs the whole test suite with its quality gates, as CI does:
 #   the format check, Verrimot.exe cross-built, the host build with the unit tests, the asset
 #   checks and the end-to-end suites (Wine and X11 under Xvfb), the unit tests again under
-#   AddressSanitizer + UndefinedBehaviorSanitizer, clang-tidy and cppcheck.
+#   AddressSanitizer + UndefinedBehaviorSanitizer, clang-tidy and cppcheck; last, the release
+#   packages (tools/package.sh) and their checks.
 # Installs the Debian packages it lacks first (tools/setup.sh). Any failure fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,7 +47,8 @@ tidy() { # compile-commands-dir, extra clang-tidy arguments..., then the files o
     xargs -P "$jobs" -n 1 clang-tidy -p "$db" --quiet "$@"
 }
 mapfile -t host < <(git ls-files ':(glob)form/*.cpp' ':(glob)modules/*.cpp' \
-    ':(glob)platform/*.cpp' ':(glob)platform/sim/*.cpp' ':(glob)platform/x11/*.cpp' \
+    ':(glob)platform/*.cpp' ':(glob)platform/shared/*.cpp' ':(glob)platform/sim/*.cpp' \
+    ':(glob)platform/x11/*.cpp' \
     ':(glob)resources/assetgen/*.cpp')
 mingw=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 cross=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
@@ -67,5 +69,9 @@ step "cppcheck"
 cppcheck --project=build/test/compile_commands.json -i build -i tests -q --std=c++20 \
     --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 \
     --suppress=missingIncludeSystem --suppress=useStlAlgorithm
+
+step "Release packages (.deb and Windows zip)"
+bash tools/package.sh
+python3 -B tests/package/check_packages.py --packages build/packages
 
 step "All passed"

@@ -2,9 +2,10 @@
 //
 // A test describes a world (screen, pointer, resources) and a scripted user (when boxes are
 // dismissed, when the pointer moves), runs the program or a single procedure on it, and gets
-// back a trace of every platform call with its virtual time. Virtual time advances only while
-// the program waits (a modal box, a pause's wait, the loop idling until the next tick), so a
-// whole session runs in microseconds and its times are exact.
+// back a trace of every platform call with its virtual time. The backend knows nothing of the
+// program it runs: the test's driver creates the form and says what state to show. Virtual time
+// advances only while the program waits (a modal box, a pause's wait, the loop idling until the
+// next tick), so a whole session runs in microseconds and its times are exact.
 #pragma once
 
 #include "platform/platform.h"
@@ -17,7 +18,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+namespace platform {
+class Timer;
+} // namespace platform
 
 namespace sim {
 
@@ -77,17 +83,18 @@ struct World {
     double maxWait = never;
 };
 
-// Form state the trace shows beside each row, so a row tells what the program had done.
-struct Snapshot {
-    std::int16_t theChange = 0;
-    std::string label;
-};
+// State of the program's that the trace shows beside each row, so a row tells what the program
+// had done: named values, in the order the observer gives them.
+using Snapshot = std::vector<std::pair<std::string, std::string>>;
 
 struct Row {
     double time = 0;
     std::string op;
     std::string detail;
     std::optional<Snapshot> state;
+
+    // The observed value of that name, if the row has one.
+    [[nodiscard]] std::optional<std::string> value(std::string_view name) const;
 };
 
 struct PlayedSound {
@@ -137,6 +144,8 @@ public:
 
     // Shows this state beside each row recorded from now on (or none, for an empty function).
     void observe(std::function<Snapshot()> snapshot);
+    // Names a timer in the rows of its ticks.
+    void nameTimer(const platform::Timer& timer, std::string name);
     // Adds a row of the test's or the entry's own, e.g. the name of a handler being entered.
     void note(std::string op, std::string detail = {});
     // The program's main loop: dispatches events and idles until the next one, for ever.
@@ -148,9 +157,5 @@ public:
     [[nodiscard]] double now() const;
     [[nodiscard]] platform::Point pointer() const;
 };
-
-// Runs the whole program: creates Form1, raises its load event and dispatches events until the
-// process ends or virtual time reaches until.
-Trace run(const World& world, double until);
 
 } // namespace sim

@@ -2,11 +2,11 @@
 // acts on the world the session installed.
 #include "platform/controls.h"
 #include "platform/platform.h"
+#include "platform/shared/resource_names.h"
+#include "platform/shared/wave.h"
 #include "platform/sim/sim_state.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <sstream>
 
 namespace platform {
@@ -28,34 +28,6 @@ std::string quoted(std::string_view text) {
 
 std::string pointText(Point p) {
     return std::to_string(p.x) + "," + std::to_string(p.y);
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) ==
-               std::toupper(static_cast<unsigned char>(y));
-    });
-}
-
-std::uint32_t readLe32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// How long a PCM WAVE image plays, from its chunks; nullopt if it is not one the player takes.
-std::optional<double> playingTime(const std::vector<unsigned char>& image) {
-    std::uint32_t byteRate = 0;
-    for (std::size_t at = 12; at + 8 <= image.size();) {
-        const std::uint32_t size = readLe32(&image[at + 4]);
-        if (std::memcmp(&image[at], "fmt ", 4) == 0 && size >= 16 &&
-            at + 8 + size <= image.size()) {
-            byteRate = readLe32(&image[at + 16]);
-        } else if (std::memcmp(&image[at], "data", 4) == 0 && byteRate > 0) {
-            return static_cast<double>(size) / byteRate;
-        }
-        at += 8 + size + (size & 1U);
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -111,21 +83,20 @@ bool sndPlaySoundA(const void* image, std::uint32_t flags) {
         return false;
     }
     const auto* bytes = static_cast<const unsigned char*>(image);
-    std::vector<unsigned char> copy;
-    if ((flags & SoundMemory) != 0 && std::memcmp(bytes, "RIFF", 4) == 0) {
-        // The player knows the image's length only from its header, and reads all of it.
-        copy.assign(bytes, bytes + 8 + readLe32(bytes + 4));
-    }
-    const auto seconds = copy.size() >= 12 && std::memcmp(&copy[8], "WAVE", 4) == 0
-                             ? playingTime(copy)
-                             : std::nullopt;
+    // The player knows the image's length only from its header, and reads all of it; it plays
+    // what the real players play (shared::parseWave), and nothing else.
+    const std::span<const unsigned char> whole =
+        (flags & SoundMemory) != 0 ? shared::waveImage(bytes) : std::span<const unsigned char>{};
+    std::vector<unsigned char> copy(whole.begin(), whole.end());
+    const auto sound = shared::parseWave(copy);
     s.call("sndPlaySoundA",
-           (seconds ? std::to_string(copy.size()) + " bytes " : "unplayable ") + flagText);
+           (sound ? std::to_string(copy.size()) + " bytes " : "unplayable ") + flagText);
     s.trace.sounds.push_back({s.now, false, copy});
-    if (!seconds) {
+    if (!sound) {
         return false;
     }
-    s.cue = sim::detail::PlayingCue{bytes, std::move(copy), s.now + *seconds};
+    const double seconds = shared::playingSeconds(*sound);
+    s.cue = sim::detail::PlayingCue{bytes, std::move(copy), s.now + seconds};
     return true;
 }
 
@@ -179,14 +150,15 @@ std::vector<unsigned char> loadResource(std::string_view type, std::string_view 
     auto& s = state();
     const std::string what = std::string(type) + " " + std::string(name);
     for (const sim::Resource& resource : s.world.resources) {
-        if (equalNoCase(resource.type, type) && equalNoCase(resource.name, name)) {
+        if (shared::resourceNamesMatch(resource.type, type) &&
+            shared::resourceNamesMatch(resource.name, name)) {
             s.call("LoadResource",
                    what + " -> " + std::to_string(resource.bytes.size()) + " bytes");
             return resource.bytes;
         }
     }
     s.call("LoadResource", what + " -> not found");
-    throw RuntimeError("Resource with identifier '" + std::string(name) + "' not found");
+    throw shared::resourceNotFound(name);
 }
 
 void doEvents() {

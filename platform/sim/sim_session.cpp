@@ -158,6 +158,10 @@ void Session::observe(std::function<Snapshot()> snapshot) {
     detail::state().snapshot = std::move(snapshot);
 }
 
+void Session::nameTimer(const platform::Timer& timer, std::string name) {
+    detail::state().timerNames.emplace_back(&timer, std::move(name));
+}
+
 void Session::note(std::string op, std::string detail) {
     State& s = detail::state();
     s.record(s.now, std::move(op), std::move(detail));

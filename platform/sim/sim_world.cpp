@@ -51,6 +51,17 @@ World& World::removeResource(std::string_view type, std::string_view name) {
     return *this;
 }
 
+std::optional<std::string> Row::value(std::string_view name) const {
+    if (state) {
+        for (const auto& [named, value] : *state) {
+            if (named == name) {
+                return value;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<Row> Trace::select(std::string_view op) const {
     std::vector<Row> selected;
     std::copy_if(rows.begin(), rows.end(), std::back_inserter(selected),
@@ -62,8 +73,13 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
     out << std::fixed << std::setprecision(3) << std::setw(9) << row.time << "  " << std::left
         << std::setw(22) << row.op << std::right << ' ' << row.detail;
     if (row.state) {
-        out << "   [theChange=" << row.state->theChange << " Label1=\"" << row.state->label
-            << "\"]";
+        out << "   [";
+        const char* separator = "";
+        for (const auto& [name, value] : *row.state) {
+            out << separator << name << '=' << value;
+            separator = " ";
+        }
+        out << ']';
     }
     return out;
 }

@@ -1,7 +1,7 @@
 // The UI thread's event flow and clock on Windows.
 //
 // Implemented:
-//  [X] doEvents: every queued message dispatched, WM_TIMER included.
+//  [X] doEvents: every queued message dispatched, WM_TIMER included; a WM_QUIT ends the process.
 //  [X] waitForEvents: sleeps until input or a message arrives, or the time is up.
 //  [X] monotonicSeconds: QueryPerformanceCounter.
 //  [X] endProcess: ExitProcess.
@@ -17,10 +17,10 @@ void doEvents() {
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
-            // The quit belongs to the message loop in WinMain: put it back for it, and stop
-            // here so a pause does not take it again and again.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return;
+            // The form's window is gone (closed from outside) and nothing is left to do. Put
+            // back for WinMain's loop, the quit would keep the queue flagged, every wait of the
+            // pause would return at once, and the rest of the pause would spin a processor.
+            endProcess(static_cast<int>(message.wParam));
         }
         TranslateMessage(&message);
         DispatchMessageW(&message);

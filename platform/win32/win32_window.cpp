@@ -2,28 +2,21 @@
 //
 // Implemented:
 //  [X] Form: a top-level window with the given caption and a client area of the given size in
-//      twips (at 15 twips per pixel), at the system's default position, never shown by us.
+//      twips (at the screen's twips per pixel), at the system's default position, never shown.
 //  [X] Form::Hide.
 //  [X] WM_TIMER: the armed timer's tick.
 //  [X] WM_DESTROY: ends the message loop, so a program whose window was closed ends too.
 #include "platform/controls.h"
 #include "platform/events.h"
 #include "platform/platform.h"
+#include "platform/shared/twips.h"
 #include "platform/win32/win32_backend.h"
-
-#include <cmath>
 
 #include <windows.h>
 
 namespace {
 
 constexpr DWORD formStyle = WS_OVERLAPPEDWINDOW;
-
-// The form's size comes from its design, in twips at the designer's 15 twips per pixel. The
-// window is never shown, so the screen's own resolution does not matter here.
-int twipsToPixels(std::int32_t twips) {
-    return static_cast<int>(std::lround(twips / 15.0));
-}
 
 } // namespace
 
@@ -47,7 +40,8 @@ struct FormWindow {
 
 Form::Form(std::string_view caption, std::int32_t clientWidthTwips, std::int32_t clientHeightTwips)
     : window_(std::make_unique<FormWindow>()) {
-    RECT frame{0, 0, twipsToPixels(clientWidthTwips), twipsToPixels(clientHeightTwips)};
+    RECT frame{0, 0, shared::twipsToPixels(clientWidthTwips, twipsPerPixelX()),
+               shared::twipsToPixels(clientHeightTwips, twipsPerPixelY())};
     AdjustWindowRectEx(&frame, formStyle, FALSE, 0);
     auto& state = win32::backend();
     window_->handle =

@@ -2,6 +2,8 @@
 // row first) are followed by a one-bit transparency mask of the same size.
 #include "platform/x11/x11_icon.h"
 
+#include "platform/shared/le_read.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,11 +16,11 @@ constexpr std::size_t bitmapHeaderSize = 40;
 constexpr int preferredSize = 16;
 
 std::uint32_t read16(std::span<const unsigned char> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8);
+    return shared::readLe16(bytes, at);
 }
 
 std::uint32_t read32(std::span<const unsigned char> bytes, std::size_t at) {
-    return read16(bytes, at) | read16(bytes, at + 2) << 16;
+    return shared::readLe32(bytes, at);
 }
 
 // Bitmap rows are padded to whole 32-bit words.

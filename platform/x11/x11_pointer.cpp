@@ -23,8 +23,6 @@ int toProtocolCoordinate(std::int64_t value) {
         value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
-constexpr unsigned int leftButton = 1;
-
 } // namespace
 
 namespace platform {
@@ -58,19 +56,22 @@ bool SetCursorPos(std::int32_t x, std::int32_t y) {
     return true;
 }
 
-// Without XTest there is no way to click; the events are lost without a report, as a refused
-// Windows input event is.
+// The program asks for a left click and means the primary button. XTest presses physical
+// buttons, which the server maps afterwards, so the button pressed is the one the user's mapping
+// turns into the primary one: the right one for a left-handed mouse. Without XTest there is no
+// way to click; the events are lost without a report, as a refused Windows input event is.
 void mouse_event(std::uint32_t flags, std::int32_t, std::int32_t, std::uint32_t, std::uintptr_t) {
     x11::Session& session = x11::session();
     if (!session.hasXTest()) {
         return;
     }
     Display* display = session.display();
+    const unsigned int button = session.primaryButton();
     if ((flags & MouseEventLeftDown) != 0) {
-        XTestFakeButtonEvent(display, leftButton, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
     }
     if ((flags & MouseEventLeftUp) != 0) {
-        XTestFakeButtonEvent(display, leftButton, False, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
     }
     XFlush(display);
 }

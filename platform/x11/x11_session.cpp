@@ -2,16 +2,19 @@
 // set up once on it (the program's icon, how FLTK's message boxes look and are placed).
 #include "platform/x11/x11_session.h"
 
+#include "platform/x11/x11_desktop_rules.h"
 #include "platform/x11/x11_icon.h"
 #include "platform/x11/x11_resources.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
-#include <FL/fl_ask.H>
 #include <FL/x.H>
 #include <X11/extensions/XTest.h>
 
@@ -24,9 +27,6 @@ std::string noDisplayReason() {
     const char* name = XDisplayName(nullptr); // DISPLAY's value, empty when it is not set
     if (name != nullptr && *name != '\0') {
         return std::string("cannot open display '") + name + "'";
-    }
-    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland) {
-        return "DISPLAY is not set (this Wayland session offers no X11 server)";
     }
     return "DISPLAY is not set";
 }
@@ -66,16 +66,37 @@ Session::Session() {
 
     Fl_Window::default_xclass("verrimot");
     installProgramIcon();
-    // FLTK puts a box under the pointer by default; placement is left to the window manager,
-    // as for any other new window. Its one button reads "OK", as a Windows box's does.
-    fl_message_hotspot(0);
-    fl_close = "OK";
+    // The look of a current GTK desktop rather than FLTK's own of the 1990s.
+    Fl::scheme("gtk+");
+    Fl::background(0xF6, 0xF5, 0xF4);
+    Fl::add_system_handler(watchMappings, this);
     current = this;
 }
 
 Session::~Session() {
+    Fl::remove_system_handler(watchMappings);
     release();
     current = nullptr;
+}
+
+// The server tells every client when the pointer mapping changes (a desktop's left-handed
+// setting switched on or off), so the mapping is read once and not on every click.
+int Session::watchMappings(void* event, void* session) {
+    const auto* xevent = static_cast<const XEvent*>(event);
+    if (xevent->type == MappingNotify && xevent->xmapping.request == MappingPointer) {
+        static_cast<Session*>(session)->primaryButton_ = 0;
+    }
+    return 0; // FLTK handles the event as it would have anyway
+}
+
+unsigned int Session::primaryButton() {
+    if (primaryButton_ == 0) {
+        std::array<unsigned char, 256> mapping{};
+        const int count = XGetPointerMapping(display_, mapping.data(), mapping.size());
+        primaryButton_ = physicalButtonFor(
+            1, std::span(mapping).first(static_cast<std::size_t>(std::max(count, 0))));
+    }
+    return primaryButton_;
 }
 
 void Session::release() {

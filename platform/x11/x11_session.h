@@ -37,6 +37,9 @@ public:
 
     [[nodiscard]] Display* display() const { return display_; }
     [[nodiscard]] bool hasXTest() const { return hasXTest_; }
+    // The physical button whose press the server turns into a primary (logical left) click,
+    // read from the pointer mapping when first needed and again after the mapping changes.
+    unsigned int primaryButton();
     SoundPlayer& player() { return player_; }
     // Keyed by the control; std::map keeps each entry where it is, so its address can be the
     // data FLTK hands back to the tick callback.
@@ -47,8 +50,11 @@ public:
     void release();
 
 private:
+    static int watchMappings(void* event, void* session);
+
     Display* display_ = nullptr;
     bool hasXTest_ = false;
+    unsigned int primaryButton_ = 0; // 0: to be read
     std::map<const platform::Timer*, ArmedTimer> timers_;
     SoundPlayer player_; // last: stopped first, while everything it could need still exists
 };

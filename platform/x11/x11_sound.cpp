@@ -46,7 +46,7 @@ constexpr unsigned slicesPerSecond = 50;
 constexpr unsigned deviceLatencyMicroseconds = 100'000;
 constexpr int maxFailures = 3;
 
-void playOnDevice(const PcmSound& sound, const std::stop_token& stop) {
+void playOnDevice(const shared::PcmSound& sound, const std::stop_token& stop) {
     snd_pcm_t* opened = nullptr;
     if (snd_pcm_open(&opened, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         return;
@@ -94,7 +94,7 @@ SoundPlayer::SoundPlayer() {
     snd_lib_error_set_handler(ignoreAlsaMessage);
 }
 
-void SoundPlayer::play(const PcmSound& sound) {
+void SoundPlayer::play(const shared::PcmSound& sound) {
     stop();
     thread_ = std::jthread([sound](const std::stop_token& token) { playOnDevice(sound, token); });
 }
@@ -127,7 +127,8 @@ bool sndPlaySoundA(const void* image, std::uint32_t flags) {
     if ((flags & SoundMemory) == 0) {
         return false; // file names and sound aliases: this program plays from memory only
     }
-    const auto sound = x11::parseWave(x11::waveImage(static_cast<const unsigned char*>(image)));
+    const auto sound =
+        shared::parseWave(shared::waveImage(static_cast<const unsigned char*>(image)));
     if (!sound) {
         return false; // SoundNoDefault or not, there is no system sound to fall back on here
     }

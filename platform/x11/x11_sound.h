@@ -2,7 +2,7 @@
 // starting a cue returns at once, and stops one cue before the next starts.
 #pragma once
 
-#include "platform/x11/x11_wave.h"
+#include "platform/shared/wave.h"
 
 #include <thread>
 
@@ -20,7 +20,7 @@ public:
     // Stops what is playing, then starts sound. Its samples must stay valid until it has played
     // or until the next play or stop has returned. A device that is missing, busy or refuses the
     // format gives silence.
-    void play(const PcmSound& sound);
+    void play(const shared::PcmSound& sound);
     // Stops what is playing and returns once the device has let go of the samples.
     void stop();
     // Returns once the sound that plays has ended.

@@ -137,10 +137,8 @@ class Run:
         desktop.alsa_capture_home(home, os.path.join(work, "cue.raw"))
         self.env = dict(self.xvfb.env(), HOME=home)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-        self.wm_log = open(os.path.join(work, "wm.log"), "w")
         self.window_manager = window_manager
-        self.wm = desktop.start_window_manager(processes, self.display, window_manager,
-                                               self.env, self.wm_log)
+        self.wm = desktop.start_window_manager(processes, self.display, window_manager)
         self.browser_log = open(os.path.join(work, "chromium.log"), "w")
         self.browser = None
         self.browser_window = None
@@ -150,7 +148,6 @@ class Run:
         self.notes = []
 
     def close(self):
-        self.wm_log.close()
         self.browser_log.close()
 
     def note(self, text):
@@ -221,7 +218,7 @@ class Run:
         desktop.wait_until(f"{what} to be mapped and placed", lambda: desktop.window_shown(
             self.display, box), 5)
         time.sleep(0.3)  # the window manager's own handling of a new window
-        stacking = desktop.root_windows_property(self.display, "_NET_CLIENT_LIST_STACKING")
+        stacking = desktop.stacking_order(self.display)
         x, y, w, h = desktop.window_geometry(self.display, box)
         print(f"{what}: {w}x{h} at {x},{y}; "
               f"{'topmost' if stacking[-1:] == [box] else 'not topmost'} of {len(stacking)} "
@@ -260,7 +257,7 @@ class Run:
             state = "running" if self.process and self.process.poll() is None else (
                 f"ended with {self.process.returncode}" if self.process else "not started")
             boxes = desktop.find_windows(self.display, TITLE)
-            stacking = desktop.root_windows_property(self.display, "_NET_CLIENT_LIST_STACKING")
+            stacking = desktop.stacking_order(self.display)
             print(f"the program: {state}; {self.window_manager}: "
                   f"{'running' if self.wm.poll() is None else f'ended with {self.wm.returncode}'}"
                   f"; boxes titled {TITLE}: {boxes}; clients bottom to top: "
@@ -268,7 +265,7 @@ class Run:
                   f"{desktop.pointer_position(self.display)}")
         except Failure as error:
             print(f"no state of the desktop: {error}")
-        for name in ("titles.txt", "input.log", "stderr.txt", "wm.log", "chromium.log"):
+        for name in ("titles.txt", "input.log", "stderr.txt", "chromium.log"):
             path = os.path.join(self.work, name)
             if os.path.exists(path):
                 shutil.copy(path, folder)

@@ -237,80 +237,9 @@ def dismiss_window(display, window, key="Return"):
 
 
 def press_key(display, key="Return"):
-    """Presses and releases key through XTest, as a user's keyboard would: it goes to whichever
-    window has the keyboard focus."""
+    """Presses and releases key as a user would: an XTest key to whichever window has the
+    keyboard focus, nothing chosen for it (with a window manager, the focus is its business)."""
     xdotool(display, "key", key)
-
-
-def active_window(display):
-    """The window the window manager calls active (_NET_ACTIVE_WINDOW), or None."""
-    out = xdotool(display, "getactivewindow", check=False)
-    return int(out) if out.isdigit() and int(out) else None
-
-
-def activate_window(display, window):
-    """Asks the window manager to raise window and give it the focus (_NET_ACTIVE_WINDOW), and
-    waits until it has."""
-    xdotool(display, "windowactivate", "--sync", str(window))
-
-
-def root_windows_property(display, name):
-    """The window ids in the root window's property name (e.g. _NET_CLIENT_LIST_STACKING,
-    bottom to top), or [] when it is not set."""
-    out = run_tool(display, ["xprop", "-root", "-notype", name], check=False)
-    if "#" not in out:
-        return []
-    return [int(w, 16) for w in out.split("#", 1)[1].replace(",", " ").split()]
-
-
-def window_property(display, window, name):
-    """The value of window's property name as xprop prints it after "=", or None when unset."""
-    out = run_tool(display, ["xprop", "-id", str(window), "-notype", name], check=False)
-    return out.split("=", 1)[1].strip() if "=" in out else None
-
-
-def window_geometry(display, window):
-    """(x, y, width, height) of window on the root window, frame excluded."""
-    fields = dict(line.split("=", 1) for line in
-                  xdotool(display, "getwindowgeometry", "--shell", str(window)).split())
-    return tuple(int(fields[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-
-
-# How each window manager the suites run under is started: no compositor, no session manager.
-WINDOW_MANAGERS = {
-    "xfwm4": ["xfwm4", "--compositor=off"],
-    "openbox": ["openbox", "--sm-disable"],
-}
-
-
-def start_window_manager(processes, display, name, env, log, timeout=15.0):
-    """Starts the EWMH window manager name (a key of WINDOW_MANAGERS) on display and waits until
-    it has taken charge of the screen (its _NET_SUPPORTING_WM_CHECK window names it). env
-    should carry a HOME of the test's own: window managers write their settings there."""
-    process = processes.start(WINDOW_MANAGERS[name], env=dict(env, DISPLAY=display),
-                              stdout=log, stderr=log)
-
-    def in_charge():
-        if process.poll() is not None:
-            raise Failure(f"{name} ended at start-up with exit code {process.returncode}")
-        check = root_windows_property(display, "_NET_SUPPORTING_WM_CHECK")
-        return check and window_property(display, check[0], "_NET_WM_NAME") is not None
-
-    wait_until(f"{name} to manage the screen", in_charge, timeout, 0.1)
-    return process
-
-
-def set_pointer_mapping(display, mapping):
-    """Sets the X pointer mapping, e.g. (3, 2, 1) for the swap of a desktop's left-handed mouse
-    setting, and checks that the server took it."""
-    text = " ".join(str(b) for b in mapping)
-    run_tool(display, ["xmodmap", "-e", f"pointer = {text}"])
-    shown = run_tool(display, ["xmodmap", "-pp"])
-    # Lines of "physical logical" after the header; the first len(mapping) are the ones set.
-    rows = [line.split() for line in shown.splitlines()]
-    got = [int(r[1]) for r in rows if len(r) == 2 and r[0].isdigit()][:len(mapping)]
-    if got != list(mapping):
-        raise Failure(f"the pointer mapping is {got}, not {list(mapping)}:\n{shown}")
 
 
 def move_pointer(display, x, y):
@@ -323,6 +252,98 @@ def pointer_position(display):
         line.split("=", 1) for line in xdotool(display, "getmouselocation", "--shell").split()
     )
     return int(fields["X"]), int(fields["Y"])
+
+
+# --- window managers ------------------------------------------------------------------------
+
+# The window managers users have, as Debian ships them, started the way a session would.
+WINDOW_MANAGERS = {
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "openbox": ["openbox", "--sm-disable"],
+}
+
+
+def start_window_manager(processes, display, name, timeout=15.0):
+    """Starts the window manager name on display and waits until it manages new windows. It
+    announces itself with _NET_SUPPORTING_WM_CHECK on the root window at once, but openbox then
+    loses a window mapped before it has set up its desktops (_NET_WORKAREA)."""
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("SESSION_MANAGER", None)
+    process = processes.start(WINDOW_MANAGERS[name], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+
+    def announced():
+        if process.poll() is not None:
+            raise Failure(f"{name} ended at its start with exit code {process.returncode}")
+        out = run_tool(display, ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"],
+                       check=False)
+        return "window id #" in out and "_NET_WORKAREA(CARDINAL) =" in out
+
+    wait_until(f"{name} to manage the screen", announced, timeout, 0.05)
+    return process
+
+
+def _property_numbers(out):
+    """The numbers after '=' or '#' in an xprop line, e.g. '... = 5, 5, 29, 5'."""
+    _, sep, values = out.replace("#", "=", 1).partition("=")
+    return [int(v.strip(), 0) for v in values.split(",") if v.strip()] if sep else []
+
+
+def stacking_order(display):
+    """The managed client windows, bottom first (_NET_CLIENT_LIST_STACKING)."""
+    return _property_numbers(run_tool(display, ["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]))
+
+
+def focused_window(display):
+    return int(xdotool(display, "getwindowfocus"))
+
+
+def window_geometry(display, window):
+    """The window's (x, y, width, height) on the root, its frame left out."""
+    fields = {}
+    for line in run_tool(display, ["xwininfo", "-id", str(window)]).splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+            int(fields["Width"]), int(fields["Height"]))
+
+
+def active_window(display):
+    """The window the window manager calls active (_NET_ACTIVE_WINDOW), or None."""
+    out = xdotool(display, "getactivewindow", check=False)
+    return int(out) if out.isdigit() and int(out) else None
+
+
+def activate_window(display, window):
+    """Asks the window manager to raise window and give it the focus (_NET_ACTIVE_WINDOW), as a
+    user's click on it would, and waits until it has."""
+    xdotool(display, "windowactivate", "--sync", str(window))
+
+
+def window_property(display, window, name):
+    """The value of window's property name as xprop prints it after "=", or None when unset."""
+    out = run_tool(display, ["xprop", "-id", str(window), "-notype", name], check=False)
+    return out.split("=", 1)[1].strip() if "=" in out else None
+
+
+def set_pointer_mapping(display, mapping):
+    """Sets the X pointer mapping, e.g. (3, 2, 1) for the swap of a desktop's left-handed mouse
+    setting, and checks that the server took it."""
+    text = " ".join(str(b) for b in mapping)
+    run_tool(display, ["xmodmap", "-e", f"pointer = {text}"])
+    shown = run_tool(display, ["xmodmap", "-pp"])
+    # Rows of "physical logical" after the header; the first len(mapping) are the ones set.
+    rows = [line.split() for line in shown.splitlines()]
+    got = [int(r[1]) for r in rows if len(r) == 2 and r[0].isdigit()][:len(mapping)]
+    if got != list(mapping):
+        raise Failure(f"the pointer mapping is {got}, not {list(mapping)}:\n{shown}")
+
+
+def frame_extents(display, window):
+    """(left, right, top, bottom) of the frame the window manager put around window."""
+    out = run_tool(display, ["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False)
+    extents = _property_numbers(out)
+    return tuple(extents) if len(extents) == 4 else (0, 0, 0, 0)
 
 
 def screenshot(display, path):

@@ -1,6 +1,8 @@
 """What the X server saw: the log of xi_listener (tests/x11/xi_listener.cpp), which records
 every button and key press and release reaching the server, whoever sends them (XTest clicks
-included), with the CLOCK_MONOTONIC time it arrived and the pointer's root position."""
+included), with the CLOCK_MONOTONIC time it arrived and the pointer's root position. Its
+buttons are physical ones, before the pointer mapping. The test player (tests/x11/
+test_player.cpp) logs in the same format what its window receives, after the mapping."""
 
 import os
 
@@ -22,14 +24,16 @@ class Event:
 
 
 class Listener:
-    """xi_listener on the display, logging into a file."""
+    """xi_listener (or the test player: argv, a path or a list) on the display, logging into a
+    file."""
 
-    def __init__(self, processes, path, display, log_path):
+    def __init__(self, processes, argv, display, log_path, what="the XInput listener"):
         self.log_path = log_path
+        argv = [argv] if isinstance(argv, str) else list(argv)
         with open(log_path, "w") as log:
-            processes.start([path], env=dict(os.environ, DISPLAY=display), stdout=log)
-        desktop.wait_until("the XInput listener to be ready",
-                           lambda: self._lines()[:1] == ["ready"], 10)
+            self.process = processes.start(argv, env=dict(os.environ, DISPLAY=display),
+                                           stdout=log)
+        desktop.wait_until(f"{what} to be ready", lambda: self._lines()[:1] == ["ready"], 10)
 
     def _lines(self):
         with open(self.log_path) as log:

@@ -1,6 +1,7 @@
 // The start-up sequence as a timeline on the simulated desktop: the notice, the measured
 // screen, the five-second pause, the click point, the armed watch, the cue and the timer.
 #include "platform/sim/sim.h"
+#include "run_program.h"
 #include "trace_match.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ const std::vector<unsigned char>& resourceBytes(const sim::World& world, const s
 TEST(Startup, RunsInOrderAndNothingTicksOrClicksBeforeItReturns) {
     sim::World world;
     world.dismissBoxAfter(2.0);
-    const auto trace = sim::run(world, 20.0);
+    const auto trace = runProgram(world, 20.0);
     EXPECT_TRUE(containsInOrder(
         trace,
         {
@@ -54,21 +55,32 @@ TEST(Startup, RunsInOrderAndNothingTicksOrClicksBeforeItReturns) {
 }
 
 TEST(Startup, ClickPointIsHalfTheWidthAnd470Of1080OfTheHeightRoundedHalfToEven) {
+    // The screen's pixels are its size in twips over the twips per pixel of each axis: a
+    // 1920 x 1080 screen at 120 dpi (12 twips per pixel) is 23040 x 12960 twips.
     const struct {
         sim::Size screen;
         const char* point;
+        float twipsPerPixel = 15.0f;
     } cases[] = {
-        {{1920, 1080}, "960,470"}, {{1366, 768}, "683,334"}, {{1280, 1024}, "640,446"},
-        {{1365, 768}, "682,334"},  {{1367, 768}, "684,334"}, {{1920, 1134}, "960,494"},
-        {{1920, 1026}, "960,446"}, {{3, 3}, "2,1"},
+        {{1920, 1080}, "960,470"},        {{1366, 768}, "683,334"},
+        {{1280, 1024}, "640,446"},        {{1365, 768}, "682,334"},
+        {{1367, 768}, "684,334"},         {{1920, 1134}, "960,494"},
+        {{1920, 1026}, "960,446"},        {{3, 3}, "2,1"},
+        {{1920, 1080}, "960,470", 12.0f}, {{2560, 1440}, "1280,627", 10.0f},
     };
     for (const auto& c : cases) {
         sim::World world;
         world.screen = c.screen;
-        const auto trace = sim::run(world, 11.0);
-        SCOPED_TRACE(c.point);
+        world.twipsPerPixelX = c.twipsPerPixel;
+        world.twipsPerPixelY = c.twipsPerPixel;
+        const auto trace = runProgram(world, 11.0);
+        SCOPED_TRACE(std::string(c.point) + " at " + std::to_string(c.twipsPerPixel) +
+                     " twips per pixel");
+        const std::string heightTwips =
+            std::to_string(static_cast<float>(c.screen.height) * c.twipsPerPixel);
         // The first tick finds the pointer where it was put, so it clicks there.
-        std::vector<Expect> rows{{.op = "SetCursorPos", .detail = c.point},
+        std::vector<Expect> rows{{.op = "Screen.Height", .detail = heightTwips},
+                                 {.op = "SetCursorPos", .detail = c.point},
                                  {.op = "Label1_Change", .label = c.point},
                                  {.op = "GetCursorPos", .detail = std::string("-> ") + c.point}};
         for (Expect& click : clickAt(c.point)) {
@@ -79,21 +91,11 @@ TEST(Startup, ClickPointIsHalfTheWidthAnd470Of1080OfTheHeightRoundedHalfToEven) 
     }
 }
 
-TEST(Startup, ScreenSizeIsTwipsOverTwipsPerPixel) {
-    // 120 dpi: 12 twips per pixel.
-    sim::World world;
-    world.twipsPerPixelX = 12.0f;
-    world.twipsPerPixelY = 12.0f;
-    const auto trace = sim::run(world, 8.0);
-    EXPECT_TRUE(containsInOrder(trace, {{.op = "Screen.Height", .detail = "12960.000000"},
-                                        {.op = "SetCursorPos", .detail = "960,470"}}));
-}
-
 TEST(Startup, AMoveDuringTheNoticeOrTheFirstPauseHasNoEffect) {
     for (const double movedAt : {0.5, 1.0, 3.0, 5.999}) {
         sim::World world;
         world.movePointerAt(movedAt, {10, 10});
-        const auto trace = sim::run(world, 11.0);
+        const auto trace = runProgram(world, 11.0);
         SCOPED_TRACE(movedAt);
         std::vector<Expect> rows{{.op = "user moves pointer", .detail = "10,10"},
                                  {.op = "SetCursorPos", .detail = "960,470", .at = 6.0}};
@@ -121,7 +123,7 @@ TEST(Startup, AFailureBeforeThePauseShowsTheErrorBoxAndEndsTheProcess) {
         world.screen = c.screen;
         world.twipsPerPixelX = c.twipsPerPixelX;
         world.twipsPerPixelY = c.twipsPerPixelY;
-        const auto trace = sim::run(world, 60.0);
+        const auto trace = runProgram(world, 60.0);
         SCOPED_TRACE(c.error);
         EXPECT_TRUE(containsInOrder(
             trace, {{.op = "MessageBox", .detail = notice},
@@ -139,7 +141,7 @@ TEST(Startup, AFailureBeforeThePauseShowsTheErrorBoxAndEndsTheProcess) {
 TEST(Startup, WithoutTheActivationCueItStartsSilentlyAndStillRuns) {
     sim::World world;
     world.removeResource("WAVE", "ACT");
-    const auto trace = sim::run(world, 11.0);
+    const auto trace = runProgram(world, 11.0);
     EXPECT_TRUE(containsInOrder(trace, {{.op = "LoadResource", .detail = "WAVE act -> not found"},
                                         // the empty buffer hands the player a null address
                                         {.op = "sndPlaySoundA", .detail = "null flags=7"},
@@ -170,11 +172,11 @@ TEST(Startup, ThePlayerIsHandedTheResourceBytesExactly) {
     world.removeResource("WAVE", "ACT");
     world.resources.push_back({"WAVE", "ACT", cue});
 
-    const auto trace = sim::run(world, 8.0);
+    const auto trace = runProgram(world, 8.0);
     ASSERT_EQ(trace.sounds.size(), 1U) << trace;
     EXPECT_EQ(trace.sounds[0].bytes, cue);
 
-    const auto real = sim::run(sim::World{}, 8.0);
+    const auto real = runProgram(sim::World{}, 8.0);
     ASSERT_EQ(real.sounds.size(), 1U) << real;
     EXPECT_EQ(real.sounds[0].bytes, resourceBytes(sim::World{}, "ACT"));
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -10,10 +11,10 @@ bool matches(const sim::Row& row, const Expect& expect) {
         (expect.at && std::abs(row.time - *expect.at) > 1e-9)) {
         return false;
     }
-    if (expect.theChange && (!row.state || row.state->theChange != *expect.theChange)) {
+    if (expect.theChange && row.value("theChange") != std::to_string(*expect.theChange)) {
         return false;
     }
-    return !expect.label || (row.state && row.state->label == *expect.label);
+    return !expect.label || row.value("Label1") == '"' + *expect.label + '"';
 }
 
 std::string describe(const Expect& expect) {

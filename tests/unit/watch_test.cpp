@@ -4,6 +4,7 @@
 // With the default script the notice is dismissed at 1 s, the pointer placed at 6 s, the timer
 // started at 7 s, and the ticks come at 9.5, 12, 14.5, 17 ... s.
 #include "platform/sim/sim.h"
+#include "run_program.h"
 #include "trace_match.h"
 
 #include <functional>
@@ -20,6 +21,7 @@ struct Scenario {
     const char* name;
     std::function<void(sim::World&)> script;
     double until;
+    int clicks; // exactly this many, in all
     std::vector<Expect> rows;
     std::vector<Absent> absent;
     sim::Stop stop;
@@ -55,6 +57,7 @@ const Scenario scenarios[] = {
     {"PointerStays",
      [](sim::World&) {},
      30.0,
+     9,
      join({clickAt("960,470", 9.5), clickAt("960,470", 12.0), clickAt("960,470", 14.5),
            clickAt("960,470", 17.0), clickAt("960,470", 19.5), clickAt("960,470", 22.0),
            clickAt("960,470", 24.5), clickAt("960,470", 27.0), clickAt("960,470", 29.5)}),
@@ -65,6 +68,7 @@ const Scenario scenarios[] = {
          w.movePointerAt(10.0, {961, 470});
      },
      60.0,
+     1,
      join({clickAt("960,470", 9.5), deactivatedAt(12.0, "961,470")}),
      {{.op = "mouse_event", .from = 10.0}, {.op = "MessageBox", .from = 12.1}},
      sim::Stop::processEnded},
@@ -73,6 +77,7 @@ const Scenario scenarios[] = {
          w.movePointerAt(10.0, {960, 469});
      },
      60.0,
+     1,
      join({clickAt("960,470", 9.5), deactivatedAt(12.0, "960,469")}),
      {{.op = "mouse_event", .from = 10.0}},
      sim::Stop::processEnded},
@@ -82,6 +87,7 @@ const Scenario scenarios[] = {
          w.movePointerAt(11.0, {960, 470});
      },
      13.0,
+     2,
      join({clickAt("960,470", 9.5), clickAt("960,470", 12.0)}),
      {{.op = "Label1_Change", .from = 6.5}},
      sim::Stop::timeLimit},
@@ -90,12 +96,14 @@ const Scenario scenarios[] = {
          w.movePointerAt(6.5, {700, 400});
      },
      60.0,
+     0,
      deactivatedAt(9.5, "700,400"),
      {{.op = "mouse_event"}},
      sim::Stop::processEnded},
     {"PointerReadRefused",
      [](sim::World& w) { w.refusePointerReadsFrom(10.0); },
      60.0,
+     1,
      join({clickAt("960,470", 9.5), deactivatedAt(12.0, "0,0", "refused")}),
      {{.op = "mouse_event", .from = 10.0}},
      sim::Stop::processEnded},
@@ -105,6 +113,7 @@ const Scenario scenarios[] = {
          w.movePointerAt(10.0, {-1, -1});
      },
      60.0,
+     1,
      join({clickAt("960,470", 9.5), deactivatedAt(12.0, "-1,-1")}),
      {{.op = "mouse_event", .from = 10.0}},
      sim::Stop::processEnded},
@@ -115,6 +124,7 @@ const Scenario scenarios[] = {
          w.dismissBox(1, 20.0);
      },
      60.0,
+     1,
      {{.op = "MessageBox", .detail = farewell, .at = 12.0},
       // ticks keep coming due while the box is open and are held back
       {.op = "tick", .at = 14.5},
@@ -134,6 +144,7 @@ const Scenario scenarios[] = {
          w.inputAt(11.0, "key pressed");
      },
      20.0,
+     5,
      join({clickAt("960,470", 12.0), clickAt("960,470", 14.5), clickAt("960,470", 17.0)}),
      {{.op = "Label1_Change", .from = 6.5}},
      sim::Stop::timeLimit},
@@ -143,6 +154,7 @@ const Scenario scenarios[] = {
          w.movePointerAt(10.0, {961, 470});
      },
      60.0,
+     1,
      {{.op = "MessageBox", .detail = farewell, .at = 12.0},
       {.op = "LoadResource", .detail = "WAVE deac -> not found", .at = 13.0},
       {.op = "MessageBox",
@@ -165,9 +177,11 @@ TEST_P(Watch, Timeline) {
     const Scenario& scenario = GetParam();
     sim::World world;
     scenario.script(world);
-    const auto trace = sim::run(world, scenario.until);
+    const auto trace = runProgram(world, scenario.until);
     EXPECT_TRUE(containsInOrder(trace, scenario.rows));
     EXPECT_TRUE(lacks(trace, scenario.absent));
+    EXPECT_EQ(trace.select("mouse_event").size(), 2U * static_cast<std::size_t>(scenario.clicks))
+        << trace;
     EXPECT_EQ(trace.stop, scenario.stop) << trace;
     EXPECT_EQ(trace.exitCode, scenario.exitCode) << trace;
     EXPECT_TRUE(lacks(trace, {{.op = "cue corrupted"}, {.op = "cue cut off"}}));
@@ -177,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Watch, ::testing::ValuesIn(scenarios),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Watch, EveryClickIsAPressAndAReleaseBackToBack) {
-    const auto trace = sim::run(sim::World{}, 60.0);
+    const auto trace = runProgram(sim::World{}, 60.0);
     int clicks = 0;
     for (std::size_t i = 0; i < trace.rows.size(); ++i) {
         if (trace.rows[i].op != "mouse_event") {
@@ -210,7 +224,7 @@ TEST(Watch, ACueStillPlayingKeepsItsBytesUntilTheNextCueHasStarted) {
     world.removeResource("WAVE", "ACT");
     world.resources.push_back({"WAVE", "ACT", longCue});
     world.movePointerAt(10.0, {961, 470});
-    const auto trace = sim::run(world, 60.0);
+    const auto trace = runProgram(world, 60.0);
     EXPECT_TRUE(containsInOrder(trace, {{.op = "sndPlaySoundA", .detail = "144 bytes flags=7"},
                                         {.op = "MessageBox", .detail = farewell},
                                         {.op = "cue stopped", .at = 13.0},

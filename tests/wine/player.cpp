@@ -6,6 +6,7 @@
 //   window down|up <t> <x> <y>         a left press or release that reached this window
 //   hook down|up <t> <x> <y> <injected> every left press or release on the desktop, wherever
 //                                      it lands (a low-level mouse hook), 1 if synthetic
+//   window|hook rdown|rup ...          the same for the right button
 //   box open <t> <hwnd> <text>         a "Verrimot" message box appeared, with its text
 //   box closed <t> <hwnd>              ... and went away
 // t is QueryPerformanceCounter in seconds (under Wine: CLOCK_MONOTONIC_RAW), x and y are
@@ -89,14 +90,32 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
+bool isButton(WPARAM message) {
+    return message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN ||
+           message == WM_RBUTTONUP;
+}
+
+const char* buttonAction(WPARAM message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        return "down";
+    case WM_LBUTTONUP:
+        return "up";
+    case WM_RBUTTONDOWN:
+        return "rdown";
+    default:
+        return "rup";
+    }
+}
+
 void reportButton(const char* source, WPARAM message, POINT at, const char* extra) {
-    const char* const what = message == WM_LBUTTONDOWN ? "down" : "up";
+    const char* const what = buttonAction(message);
     report(std::string(source) + " " + what + " " + stamp() + " " + std::to_string(at.x) + " " +
            std::to_string(at.y) + extra);
 }
 
 LRESULT CALLBACK mouseHook(int code, WPARAM message, LPARAM data) {
-    if (code == HC_ACTION && (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)) {
+    if (code == HC_ACTION && isButton(message)) {
         const auto* const event = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
         reportButton("hook", message, event->pt, (event->flags & LLMHF_INJECTED) ? " 1" : " 0");
     }
@@ -228,7 +247,9 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         break;
     }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: {
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
         POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         ClientToScreen(window, &at);
         reportButton("window", message, at, "");

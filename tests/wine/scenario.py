@@ -15,11 +15,12 @@ dismissal:
     then the deactivation cue's samples, and the end of the process about 1.5 s after the
     farewell box was dismissed, with exit code 0.
 With --no-sound, ALSA has no device at all: the same time line, without the cue checks.
-With --dpi, Wine's display resolution (LogPixels) for the run.
+With --dpi, Wine's display resolution (LogPixels) for the run. With --swap-buttons, the
+left-handed setting (SwapMouseButtons) is on, and the clicks must press the right button.
 
 Usage: scenario.py --build WINDOWS_BUILD --prefix BASE_PREFIX --work FOLDER --size WxH
-                   [--clicks N] [--hold-farewell SECONDS] [--dpi DPI] [--no-sound]
-                   [--screenshots FOLDER]
+                   [--clicks N] [--hold-farewell SECONDS] [--dpi DPI] [--move DX,DY] [--no-sound]
+                   [--close-window | --close-in-pause] [--swap-buttons] [--screenshots FOLDER]
 """
 
 import argparse
@@ -190,25 +191,27 @@ def stop_wine(env):
         print(f"warning: the wineserver of {env['WINEPREFIX']} did not end", file=sys.stderr)
 
 
-def check_clicks(log, click_point, dismissed, count):
-    """The first count clicks: one press, then one release, at the click point, in the player,
-    on the program's time line. Returns the time of the last press."""
-    events = [r for r in log.records("hook") if r.action in ("down", "up")][: 2 * count]
+def check_clicks(log, click_point, dismissed, count, buttons=("down", "up")):
+    """The first count clicks: one press, then one release (of the physical button that buttons
+    names), at the click point, in the player, on the program's time line. Returns the time of
+    the last press."""
+    every = ("down", "up", "rdown", "rup")
+    events = [r for r in log.records("hook") if r.action in every][: 2 * count]
     actions = [r.action for r in events]
     expect(
-        actions == ["down", "up"] * count,
-        f"expected {count} presses each followed by its release, got {actions}",
+        actions == list(buttons) * count,
+        f"expected {count} presses each followed by its release ({buttons}), got {actions}",
     )
     for r in events:
         expect(r.point() == click_point, f"a click landed at {r.point()}, not at {click_point}")
         expect(r.fields[2] == "1", f"a press or release not injected by the program: {r.line}")
-    in_window = [r for r in log.records("window") if r.action in ("down", "up")][: 2 * count]
+    in_window = [r for r in log.records("window") if r.action in every][: 2 * count]
     expect(
         [(r.action, r.point()) for r in in_window] == [(r.action, r.point()) for r in events],
         "the clicks did not reach the player window as they were injected: "
         f"{[r.line for r in in_window]}",
     )
-    downs = [r.t for r in events if r.action == "down"]
+    downs = [r.t for r in events if r.action == buttons[0]]
     expect_near("the first click", downs[0] - dismissed, FIRST_CLICK)
     for n, (before, after) in enumerate(zip(downs, downs[1:]), start=2):
         expect_near(f"click {n}, after the one before it,", after - before, TICK,
@@ -263,6 +266,10 @@ def play_the_user(options, display, env, log, program, capture, click_point):
     screenshot_box(display, options.screenshots, f"{options.name}-notice.png")
     dismissed = dismiss_box(display, log, notice, "the notice")
 
+    if options.close_in_pause:
+        close_during_the_pause(options, display, env, log, program, capture, click_point)
+        return
+
     # The pointer stays away from the click point until the program puts it there.
     desktop.wait_until(
         f"the pointer on the click point {click_point}",
@@ -277,14 +284,18 @@ def play_the_user(options, display, env, log, program, capture, click_point):
         wait_for_cue(capture, 1, "act", 3.0)
 
     last_click_due = FIRST_CLICK + TICK * (options.clicks - 1)
+    # With the buttons swapped (a left-handed mouse), the program presses the right button: the
+    # one Windows makes the primary. Wine reports the setting but does not swap injected input
+    # back, so here the press shows as the physical right button it is.
+    buttons = ("rdown", "rup") if options.swap_buttons else ("down", "up")
     # Seen by the hook first, by the player's window a moment later.
     desktop.wait_until(
         f"{options.clicks} clicks",
-        lambda: min(len(log.records(source, "up")) for source in ("hook", "window"))
+        lambda: min(len(log.records(source, buttons[1])) for source in ("hook", "window"))
         >= options.clicks,
         last_click_due - (desktop.monotonic_raw() - dismissed) + 2.0,
     )
-    last_click = check_clicks(log, click_point, dismissed, options.clicks)
+    last_click = check_clicks(log, click_point, dismissed, options.clicks, buttons)
     # The program's own window stays hidden: between the boxes nothing of it shows.
     shown = desktop.find_windows(display, "Verrimot")
     expect(not shown, f"a Verrimot window shows while the program clicks: {shown}")
@@ -297,9 +308,8 @@ def play_the_user(options, display, env, log, program, capture, click_point):
         move_and_say_goodbye(options, display, log, program, capture, click_point, last_click)
 
 
-def close_the_window(options, env, log, program):
-    """Someone closes the program's hidden window: the program ends, with exit code 0, and
-    clicks no more."""
+def close_program_window(options, env):
+    """Plays someone closing the program's hidden window; returns when the close was posted."""
     try:
         done = subprocess.run(["wine", os.path.join(options.build, "TestPlayer.exe"), "--close"],
                               env=env, stdin=subprocess.DEVNULL, capture_output=True,
@@ -309,7 +319,13 @@ def close_the_window(options, env, log, program):
     answer = Record(done.stdout.decode(errors="replace").strip())
     expect(done.returncode == 0 and answer.source == "closed",
            f"closing the program's window failed: {answer.line}")
-    closed = answer.t
+    return answer.t
+
+
+def close_the_window(options, env, log, program):
+    """Someone closes the program's hidden window: the program ends, with exit code 0, and
+    clicks no more."""
+    closed = close_program_window(options, env)
     exit_code = desktop.wait_for_exit(program, 3.0, "the program to end after its window closed")
     expect(exit_code == 0, f"exit code {exit_code}, expected 0")
     late = [r.line for r in log.records("hook") if r.t > closed]
@@ -317,8 +333,24 @@ def close_the_window(options, env, log, program):
     expect(len(log.boxes()) == 1, f"expected the notice only, got {log.dump()}")
 
 
+def close_during_the_pause(options, display, env, log, program, capture, click_point):
+    """The hidden window closed from outside during the five-second pause: the process ends at
+    once, with exit code 0, before it has placed the pointer, played a cue or clicked (it used
+    to spin through the rest of the pause and go on with the start-up)."""
+    time.sleep(1.0)
+    closed = close_program_window(options, env)
+    exit_code = desktop.wait_for_exit(program, 1.5, "the program to end at once")
+    measured.append(f"the end after the close {desktop.monotonic_raw() - closed:.3f} s")
+    expect(exit_code == 0, f"exit code {exit_code}, expected 0")
+    expect(desktop.pointer_position(display) != click_point, "the pointer was placed")
+    clicks = [r.line for r in log.records("hook")]
+    expect(not clicks, f"the program clicked: {clicks}")
+    if capture:
+        expect(not desktop.captured_sound(capture), f"a cue played: {describe_capture(capture)}")
+
+
 def move_and_say_goodbye(options, display, log, program, capture, click_point, last_click):
-    moved_to = (click_point[0] + 1, click_point[1])
+    moved_to = (click_point[0] + options.move[0], click_point[1] + options.move[1])
     desktop.move_pointer(display, *moved_to)
     moved = desktop.monotonic_raw()
 
@@ -389,6 +421,10 @@ def run(options):
                              env, "setting Wine's LogPixels")
                 # Away from the click point, so that the program's move is seen.
                 desktop.move_pointer(xvfb.display, width // 4, height // 4)
+                if options.swap_buttons:
+                    run_tool(["wine", "reg", "add", r"HKCU\Control Panel\Mouse", "/v",
+                              "SwapMouseButtons", "/t", "REG_SZ", "/d", "1", "/f"],
+                             env, "swapping the mouse buttons")
                 with open(logs["player"], "w") as player_err:
                     player = processes.start(
                         ["wine", player_exe, str(click_point[0]), str(click_point[1])],
@@ -436,9 +472,15 @@ def main():
     parser.add_argument("--hold-farewell", type=float, default=0.0,
                         help="seconds to leave the farewell box open")
     parser.add_argument("--dpi", type=int, default=0, help="Wine's LogPixels for the run")
+    parser.add_argument("--move", type=lambda text: tuple(int(n) for n in text.split(",")),
+                        default=(1, 0), help="the user's move from the click point, dx,dy")
     parser.add_argument("--no-sound", action="store_true", help="no sound device at all")
     parser.add_argument("--close-window", action="store_true",
                         help="close the program's hidden window instead of moving the mouse")
+    parser.add_argument("--close-in-pause", action="store_true",
+                        help="close the program's hidden window during the five-second pause")
+    parser.add_argument("--swap-buttons", action="store_true",
+                        help="the left-handed setting: SwapMouseButtons on for the run")
     parser.add_argument("--screenshots", help="where to save a screenshot of each box")
     options = parser.parse_args()
     # Stopped from outside (SIGTERM): leave through the teardown all the same.

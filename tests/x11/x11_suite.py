@@ -1,12 +1,15 @@
 """End-to-end scenarios of verrimot, the native X11 build, each on an Xvfb of its own.
 
-    x11_suite.py SCENARIO --verrimot PATH --listener PATH --monitor-tool PATH
+    x11_suite.py SCENARIO --verrimot PATH --listener PATH --player PATH --monitor-tool PATH
                           --resources DIR --artifacts DIR
 
 The program's clicks are XTest events that reach the X server, so xi_listener logs every
 button and key press and release there with the time it arrived; the boxes are found by their
 title and dismissed with Return; the cues land in files through an ALSA file plugin in a HOME
-of the test's own. Times are CLOCK_MONOTONIC seconds, the clock the program's pauses run on.
+of the test's own. The scenarios under a window manager (xfwm4, openbox) run as a user's
+desktop does: a full-screen window stands for the video (the test player, which logs the
+buttons it receives after the pointer mapping), the boxes must come up centred and on top of
+it with the keyboard focus, and they are dismissed by a plain key press. Times are CLOCK_MONOTONIC seconds, the clock the program's pauses run on.
 On a failure the screen is saved under the artifacts folder, and the listener's log and the
 program's standard error are printed.
 """
@@ -36,20 +39,44 @@ LATE = 0.5  # how much later than due a single event may come
 PERIOD_SLACK = 0.1  # how far two clicks may be from one period apart
 DRIFT = 0.02  # how far the last tick may be from its due time
 
+# What the program says, in its box and on standard error, when it refuses a Wayland session.
+WAYLAND_REFUSAL = (
+    "Verrimot cannot work in a Wayland session: there it can neither move the pointer nor click, "
+    "nor see where the pointer is. Log out, choose an X11 session on the login screen (the "
+    'session named "on Xorg" or "(X11)"), and start Verrimot again.'
+)
+
 
 # --- one run of the program -----------------------------------------------------------------
 
 
 class Run:
     """An Xvfb of the given size, a listener on it and a HOME whose sound device is captured
-    (or missing); start() starts verrimot there."""
+    (or missing); start() starts verrimot there. With a window manager, it manages the screen
+    and the test player shows full screen before the program starts."""
 
-    def __init__(self, processes, args, work, width, height, sound=True):
+    def __init__(self, processes, args, work, width, height, sound=True, window_manager=None):
         self.args, self.work, self.processes = args, work, processes
         self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL)
         self.display = self.xvfb.display
+        self.monitor = (0, 0, width, height)
         self.listener = Listener(processes, args.listener, self.display,
                                  os.path.join(work, "input.log"))
+        # The physical button a primary click is pressed with; the player sees button 1.
+        self.physical_button = 1
+        self.window_manager = window_manager
+        self.player = None
+        if window_manager:
+            desktop.start_window_manager(processes, self.display, window_manager)
+            self.player = Listener(processes, [args.player, "--fullscreen"], self.display,
+                                   os.path.join(work, "player.log"), "the test player")
+            self.player_window = desktop.wait_for_window(self.display, "Test player", 10)
+            # The user's video has the focus when the program starts; a window manager need
+            # not give it to a window that maps without a user's action, so it is asked to.
+            desktop.xdotool(self.display, "windowactivate", "--sync", str(self.player_window))
+            desktop.wait_until("the full-screen player to have the focus",
+                               lambda: desktop.focused_window(self.display) == self.player_window,
+                               5)
         self.capture = os.path.join(work, "cue.raw")
         home = os.path.join(work, "home")
         if sound:
@@ -61,10 +88,12 @@ class Run:
         self.process = None
         self.boxes_seen = []
 
-    def start(self):
+    def start(self, **environment):
+        # A new client may get the window ids of one that has gone.
+        self.boxes_seen = []
         with open(self.stderr_path, "w") as stderr:
-            self.process = self.processes.start([self.args.verrimot], env=self.env,
-                                                stderr=stderr)
+            self.process = self.processes.start([self.args.verrimot],
+                                                env=dict(self.env, **environment), stderr=stderr)
 
     def wait_for_box(self, what, timeout):
         """Waits for a box titled Verrimot that was not there before, checks that it is the
@@ -79,13 +108,23 @@ class Run:
         shown = desktop.find_windows(self.display, TITLE)
         expect(len(shown) == 1, f"{what}: expected one box titled {TITLE}, found {len(shown)}")
         self.boxes_seen.append(found[0])
+        if self.window_manager:
+            expect_on_top_centred_focused(self, found[0], what)
         return found[0], seen
 
     def dismiss(self, window, what):
-        """Presses Return in the box; returns when the server saw the key go down."""
+        """Presses Return in the box; returns when the server saw the key go down. Under a
+        window manager the key goes wherever the focus is, as a user's would; on a bare X
+        server nobody gives a new window the focus, so the test does."""
         before = time.monotonic()
-        desktop.dismiss_window(self.display, window)
+        if self.window_manager:
+            desktop.press_key(self.display)
+        else:
+            desktop.dismiss_window(self.display, window)
         keys = self.listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 5)
+        if self.player:
+            stray = self.player.events("keypress", since=before)
+            expect(not stray, f"the key meant for {what} reached the full-screen window: {stray}")
         desktop.wait_for_window_gone(self.display, window, 5, f"{what} to close on Return")
         return keys[0].time
 
@@ -94,13 +133,19 @@ class Run:
                            timeout, 0.01)
         return time.monotonic()
 
-    def clicks(self, since=float("-inf")):
-        """(press, release) pairs of the left button, checked to alternate."""
-        buttons = [e for e in self.listener.events(since=since) if e.kind in ("press", "release")]
+    def clicks(self, since=float("-inf"), seen_by=None, button=None):
+        """(press, release) pairs of the primary button as the X server saw them (physical
+        buttons) or as seen_by, the player's log, received them (logical ones), checked to
+        alternate."""
+        log = seen_by or self.listener
+        button = button or (1 if seen_by else self.physical_button)
+        buttons = [e for e in log.events(since=since) if e.kind in ("press", "release")]
         pairs = list(zip(buttons[0::2], buttons[1::2]))
         for press, release in pairs:
-            if (press.kind, press.code, release.kind, release.code) != ("press", 1, "release", 1):
-                raise Failure(f"expected left presses each followed by a release: {buttons}")
+            if (press.kind, press.code, release.kind, release.code) != (
+                    "press", button, "release", button):
+                raise Failure(f"expected presses of button {button} each followed by its "
+                              f"release: {buttons}")
         return pairs
 
     def peak_rss(self):
@@ -141,7 +186,7 @@ class Run:
             print(f"the screen at the failure: {shot}")
         except Failure as error:
             print(f"no screenshot: {error}")
-        for name in ("input.log", "stderr.txt"):
+        for name in ("input.log", "player.log", "stderr.txt"):
             path = os.path.join(self.work, name)
             if os.path.exists(path):
                 with open(path) as f:
@@ -182,6 +227,39 @@ def expect_program_icon(run, window):
         # A wholly transparent pixel has no colour worth comparing.
         if (argb if a else argb >> 24) != (want if a else 0):
             raise Failure(f"icon pixel {i % 16},{i // 16} is {argb:08x}; the .ico has {want:08x}")
+
+
+def expect_on_top_centred_focused(run, window, what):
+    """Under a window manager: the box is the topmost client, above the full-screen player,
+    centred on the primary monitor (to within its frame: a window manager may put the frame or
+    the box itself where the program asked), and has the keyboard focus."""
+    desktop.wait_until(f"{what} to be on top",
+                       lambda: desktop.stacking_order(run.display)[-1:] == [window], 3)
+    stacking = desktop.stacking_order(run.display)
+    expect(run.player_window in stacking[:-1],
+           f"{what}: the full-screen player is not below the box: {stacking}")
+    x, y, width, height = desktop.window_geometry(run.display, window)
+    left, right, top, bottom = desktop.frame_extents(run.display, window)
+    mx, my, mw, mh = run.monitor
+    off_x = (x + width / 2) - (mx + mw / 2)
+    off_y = (y + height / 2) - (my + mh / 2)
+    print(f"{what}: {width} x {height} at {x},{y}, {off_x:+.1f},{off_y:+.1f} px from the "
+          f"monitor's centre (frame {left},{right},{top},{bottom})")
+    expect(abs(off_x) <= max(left, right) + 1 and abs(off_y) <= max(top, bottom) + 1,
+           f"{what} is not centred on the monitor: {off_x:+.1f},{off_y:+.1f} px off")
+    desktop.wait_until(f"{what} to have the keyboard focus",
+                       lambda: desktop.focused_window(run.display) == window, 3)
+
+
+def expect_player_saw(run, pairs, point):
+    """The full-screen window received each click the server saw, as a primary click at point."""
+    # The server hands each event to the player and the listener alike, in whichever order.
+    desktop.wait_until(f"the player to receive {len(pairs)} clicks",
+                       lambda: len(run.clicks(seen_by=run.player)) >= len(pairs), 1)
+    received = run.clicks(seen_by=run.player)
+    expect(len(received) == len(pairs),
+           f"the player received {len(received)} clicks, the server saw {len(pairs)}")
+    expect_clicks_at(received, point)
 
 
 def expect_clicks_at(pairs, point):
@@ -268,6 +346,8 @@ def short_watch(run, dismissed, point, cues):
     """Two clicks at point, a one-pixel move, the farewell at the next tick, the end."""
     run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
     expect_clicks_at(run.clicks(), point)
+    if run.player:
+        expect_player_saw(run, run.clicks(), point)
     moved = move_off(run, point, (1, 0))
     farewell, _ = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
     end_after_farewell(run, farewell, cues)
@@ -287,6 +367,8 @@ def session(run, width, height, step):
     expect(len(pairs) == TICKS, f"expected {TICKS} clicks by now, saw {pairs}")
     expect_clicks_at(pairs, point)
     expect_tick_times([press for press, _ in pairs], dismissed)
+    if run.player:
+        expect_player_saw(run, pairs, point)
     expect_cues(run, ["act"])
     moved = move_off(run, point, step)
     farewell, shown = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
@@ -294,6 +376,45 @@ def session(run, width, height, step):
                  shown - pairs[-1][0].time, PERIOD)
     end_after_farewell(run, farewell)
     expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
+    if run.player:
+        late = run.clicks(since=moved, seen_by=run.player)
+        expect(not late, f"the player received clicks after the pointer moved: {late}")
+
+
+def left_handed(run, width, height):
+    """A left-handed mouse (the desktop's setting swaps the pointer mapping, as xmodmap does):
+    the program's clicks must still be primary clicks where the player receives them. The
+    server sees physical button 3 pressed; the player, after the mapping, button 1."""
+    desktop.run_tool(run.display, ["xmodmap", "-e", "pointer = 3 2 1"])
+    run.physical_button = 3
+    dismissed, point = start_up(run, (0, 0, width, height))
+    short_watch(run, dismissed, point, cues=("act", "deac"))
+
+
+def wayland_refused(run, width, height):
+    """In a Wayland session (DISPLAY points at Xwayland there) the program refuses before the
+    notice: its error box and standard error say why and how to get an X11 session, and it
+    ends with exit code 1 without having moved the pointer or clicked. Each sign on its own;
+    the Xwayland server's own signs are unit-tested (desktop_rules_test)."""
+    cases = [
+        ("WAYLAND_DISPLAY set", {"WAYLAND_DISPLAY": "wayland-0", "XDG_SESSION_TYPE": "x11"}),
+        ("XDG_SESSION_TYPE wayland", {"WAYLAND_DISPLAY": "", "XDG_SESSION_TYPE": "wayland"}),
+    ]
+    desktop.move_pointer(run.display, 10, 10)
+    for name, environment in cases:
+        run.start(**environment)
+        box, _ = run.wait_for_box(f"{name}: the refusal box", 15)
+        expect_program_icon(run, box)
+        expect(run.process.poll() is None, f"{name}: the program ended before the box closed")
+        run.dismiss(box, f"{name}: the refusal box")
+        code, _, _ = run.wait_for_end(3, f"{name}: the program to end after the refusal")
+        print(f"{name}: exit code {code}")
+        expect(code == 1, f"{name}: exit code {code}, expected 1")
+        expect(run.stderr() == WAYLAND_REFUSAL + "\n",
+               f"{name}: standard error {run.stderr()!r}, expected the refusal")
+        expect(desktop.pointer_position(run.display) == (10, 10), f"{name}: the pointer moved")
+        expect(not run.clicks(), f"{name}: the program clicked: {run.clicks()}")
+        expect_cues(run, [])
 
 
 def farewell_held_open(run, width, height):
@@ -373,8 +494,9 @@ def no_display(args, work):
     base["HOME"] = work
     cases = [
         ("DISPLAY unset", {}, "DISPLAY is not set"),
-        ("a Wayland session only", {"WAYLAND_DISPLAY": "wayland-0"}, "DISPLAY is not set"),
         ("no server on DISPLAY", {"DISPLAY": unused}, f"cannot open display '{unused}'"),
+        # A Wayland session without Xwayland: there is no display for a box.
+        ("a Wayland session only", {"WAYLAND_DISPLAY": "wayland-0"}, None),
     ]
     for name, extra, reason in cases:
         try:
@@ -385,14 +507,22 @@ def no_display(args, work):
             raise Failure(f"{name}: the program did not end within 10 s") from None
         print(f"{name}: exit code {done.returncode}, standard error {done.stderr!r}")
         expect(done.returncode == 1, f"{name}: exit code {done.returncode}, expected 1")
-        expect(done.stderr.startswith("Verrimot needs an X11 display: ")
-               and reason in done.stderr,
-               f"{name}: standard error {done.stderr!r} does not give the reason {reason!r}")
+        if reason is None:
+            expect(done.stderr == WAYLAND_REFUSAL + "\n",
+                   f"{name}: standard error {done.stderr!r}, expected the Wayland refusal")
+        else:
+            expect(done.stderr.startswith("Verrimot needs an X11 display: ")
+                   and reason in done.stderr,
+                   f"{name}: standard error {done.stderr!r} does not give the reason {reason!r}")
         expect(done.stdout == "", f"{name}: the program wrote to standard output")
 
 
 # name: (scenario, screen width, height, and for a session the one-pixel move)
 SCENARIOS = {
+    "xfwm4-fullscreen": (session, 1366, 768, (0, -1)),
+    "openbox-fullscreen": (session, 1920, 1080, (1, 0)),
+    "left-handed": (left_handed, 1366, 768),
+    "wayland-refused": (wayland_refused, 1280, 800),
     "session-1920x1080": (session, 1920, 1080, (1, 0)),
     "session-1366x768": (session, 1366, 768, (0, 1)),
     "session-1365x768": (session, 1365, 768, (-1, 0)),
@@ -403,11 +533,20 @@ SCENARIOS = {
 }
 
 
+# The scenarios that run on a user's desktop: a window manager and a full-screen player.
+WINDOW_MANAGER_OF = {
+    "xfwm4-fullscreen": "xfwm4",
+    "openbox-fullscreen": "openbox",
+    "left-handed": "xfwm4",
+}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("scenario", choices=[*SCENARIOS, "no-display"])
-    for option in ("--verrimot", "--listener", "--monitor-tool", "--resources", "--artifacts"):
+    for option in ("--verrimot", "--listener", "--player", "--monitor-tool", "--resources",
+                   "--artifacts"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
 
@@ -418,7 +557,8 @@ def main():
             scenario, width, height, *extra = SCENARIOS[args.scenario]
             with desktop.Processes() as processes:
                 run = Run(processes, args, work, width, height,
-                          sound=scenario is not no_sound_device)
+                          sound=scenario is not no_sound_device,
+                          window_manager=WINDOW_MANAGER_OF.get(args.scenario))
                 try:
                     scenario(run, width, height, *extra)
                 except BaseException:

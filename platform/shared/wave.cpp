@@ -1,11 +1,14 @@
-// Reading a RIFF WAVE file image in memory.
-#include "platform/x11/x11_wave.h"
+// Reading a RIFF WAVE file image in memory: one reading for every backend, so that what plays
+// on one plays on all, and what is silent on one is silent on all.
+#include "platform/shared/wave.h"
+
+#include "platform/shared/le_read.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-namespace x11 {
+namespace shared {
 namespace {
 
 constexpr std::size_t riffHeaderSize = 12; // "RIFF", size, "WAVE"
@@ -13,12 +16,11 @@ constexpr std::size_t chunkHeaderSize = 8; // id, size
 constexpr std::uint16_t formatPcm = 1;
 
 std::uint16_t read16(const unsigned char* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+    return readLe16(std::span(bytes, 2), 0);
 }
 
 std::uint32_t read32(const unsigned char* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return readLe32(std::span(bytes, 4), 0);
 }
 
 bool isId(const unsigned char* bytes, std::string_view id) {
@@ -79,4 +81,10 @@ std::optional<PcmSound> parseWave(std::span<const unsigned char> image) {
     return std::nullopt;
 }
 
-} // namespace x11
+double playingSeconds(const PcmSound& sound) {
+    const std::size_t frameBytes = std::size_t{sound.channels} * sound.bitsPerSample / 8;
+    const std::size_t frames = sound.samples.size() / frameBytes;
+    return static_cast<double>(frames) / sound.sampleRate;
+}
+
+} // namespace shared

@@ -1,5 +1,5 @@
-// Reading a RIFF WAVE file image in memory: what the sound player needs to hand its samples to
-// the sound device unchanged.
+// Reading a RIFF WAVE file image in memory: what a sound player needs to hand its samples to
+// the sound device unchanged, and which images it plays at all.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-namespace x11 {
+namespace shared {
 
 // Linear PCM samples inside a WAVE image; samples points into the image.
 struct PcmSound {
@@ -28,4 +28,7 @@ std::span<const unsigned char> waveImage(const unsigned char* image);
 // of the image is cut to what the image holds.
 std::optional<PcmSound> parseWave(std::span<const unsigned char> image);
 
-} // namespace x11
+// How long the samples play.
+double playingSeconds(const PcmSound& sound);
+
+} // namespace shared

@@ -1,5 +1,5 @@
-// How the x11 sound player reads a WAVE image: what it plays, and which images give silence.
-#include "platform/x11/x11_wave.h"
+// How the sound players read a WAVE image: what it plays, and which images give silence.
+#include "platform/shared/wave.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -98,14 +98,14 @@ TEST(Wave, PlaysPcmSamplesExactlyAndGivesSilenceForWhatItCannotPlay) {
         {"shorter than a RIFF header", Bytes{'R', 'I', 'F', 'F', 4, 0, 0}, false},
     };
     for (const Case& c : cases) {
-        const auto sound = x11::parseWave(c.image);
+        const auto sound = shared::parseWave(c.image);
         ASSERT_EQ(sound.has_value(), c.playable) << c.name;
         if (c.playable) {
             EXPECT_EQ(sound->samples.data(), c.image.data() + c.sampleOffset) << c.name;
             EXPECT_EQ(sound->samples.size(), c.sampleBytes) << c.name;
         }
     }
-    const auto sound = x11::parseWave(riff({stereo16, chunk("data", data)}));
+    const auto sound = shared::parseWave(riff({stereo16, chunk("data", data)}));
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->channels, 2);
     EXPECT_EQ(sound->sampleRate, 44100u);
@@ -116,12 +116,12 @@ TEST(Wave, AnImageInMemoryIsAsLongAsItsRiffHeaderSays) {
     Bytes image = riff({stereo16, chunk("data", samples(400))});
     const std::size_t size = image.size();
     image.resize(size + 100, 0xEE);
-    EXPECT_EQ(x11::waveImage(image.data()).data(), image.data());
-    EXPECT_EQ(x11::waveImage(image.data()).size(), size);
-    EXPECT_TRUE(x11::waveImage(nullptr).empty());
+    EXPECT_EQ(shared::waveImage(image.data()).data(), image.data());
+    EXPECT_EQ(shared::waveImage(image.data()).size(), size);
+    EXPECT_TRUE(shared::waveImage(nullptr).empty());
     Bytes notWave = image;
     notWave[8] = 'X';
-    EXPECT_TRUE(x11::waveImage(notWave.data()).empty());
+    EXPECT_TRUE(shared::waveImage(notWave.data()).empty());
 }
 
 } // namespace

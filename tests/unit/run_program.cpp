@@ -1,10 +1,9 @@
-// The program's entry on the simulated desktop: what WinMain or main do on a real one.
+#include "run_program.h"
+
 #include "form/Form1.h"
 #include "platform/events.h"
-#include "platform/sim/sim.h"
-#include "platform/sim/sim_state.h"
 
-namespace sim {
+#include <string>
 
 namespace {
 
@@ -12,7 +11,7 @@ namespace {
 // and the cue still playing is checked while the buffer it plays from exists.
 class Observation {
 public:
-    explicit Observation(Session& session)
+    explicit Observation(sim::Session& session)
         : session_(session) {}
     ~Observation() {
         session_.settleSound();
@@ -24,18 +23,21 @@ public:
     Observation& operator=(Observation&&) = delete;
 
 private:
-    Session& session_;
+    sim::Session& session_;
 };
 
 } // namespace
 
-Trace run(const World& world, double until) {
-    Session session(world, Limits{.until = until});
+sim::Trace runProgram(const sim::World& world, double until) {
+    sim::Session session(world, sim::Limits{.until = until});
     return session.run([&session] {
         Form1 form;
         const Observation observation(session);
-        session.observe([&form] { return Snapshot{form.theChange, form.Label1.text()}; });
-        detail::state().timerNames.emplace_back(&form.Timer1, "Timer1");
+        session.observe([&form] {
+            return sim::Snapshot{{"theChange", std::to_string(form.theChange)},
+                                 {"Label1", '"' + form.Label1.text() + '"'}};
+        });
+        session.nameTimer(form.Timer1, "Timer1");
         // The change event is raised inside a label write, not by the platform: wrap it so the
         // trace shows where it ran.
         form.Label1.onChange = [&session, change = std::move(form.Label1.onChange)] {
@@ -48,5 +50,3 @@ Trace run(const World& world, double until) {
         session.idle();
     });
 }
-
-} // namespace sim
