@@ -53,9 +53,9 @@ World& World::removeResource(std::string_view type, std::string_view name) {
 
 std::optional<std::string> Row::value(std::string_view name) const {
     if (state) {
-        for (const auto& [named, value] : *state) {
+        for (const auto& [named, held] : *state) {
             if (named == name) {
-                return value;
+                return held;
             }
         }
     }

@@ -4,8 +4,9 @@ A test starts its own Xvfb (on a free display number, found with -displayfd), it
 processes and its own folders, and tears all of it down afterwards, also when it fails. Every
 wait here is bounded and fails with a message naming what did not happen.
 
-Used by the Wine suite (tests/wine) and the native X11 suite (tests/x11). Python 3 standard
-library only; the X side goes through the xdotool and ImageMagick command-line tools.
+Used by the Wine suite (tests/wine), the native X11 suite (tests/x11) and the browser suite
+(tests/browser). Python 3 standard library only; the X side goes through the xdotool, xprop,
+xmodmap and ImageMagick command-line tools.
 """
 
 import os
@@ -305,6 +306,37 @@ def window_geometry(display, window):
         fields[key] = value.strip()
     return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
             int(fields["Width"]), int(fields["Height"]))
+
+
+def active_window(display):
+    """The window the window manager calls active (_NET_ACTIVE_WINDOW), or None."""
+    out = xdotool(display, "getactivewindow", check=False)
+    return int(out) if out.isdigit() and int(out) else None
+
+
+def activate_window(display, window):
+    """Asks the window manager to raise window and give it the focus (_NET_ACTIVE_WINDOW), as a
+    user's click on it would, and waits until it has."""
+    xdotool(display, "windowactivate", "--sync", str(window))
+
+
+def window_property(display, window, name):
+    """The value of window's property name as xprop prints it after "=", or None when unset."""
+    out = run_tool(display, ["xprop", "-id", str(window), "-notype", name], check=False)
+    return out.split("=", 1)[1].strip() if "=" in out else None
+
+
+def set_pointer_mapping(display, mapping):
+    """Sets the X pointer mapping, e.g. (3, 2, 1) for the swap of a desktop's left-handed mouse
+    setting, and checks that the server took it."""
+    text = " ".join(str(b) for b in mapping)
+    run_tool(display, ["xmodmap", "-e", f"pointer = {text}"])
+    shown = run_tool(display, ["xmodmap", "-pp"])
+    # Rows of "physical logical" after the header; the first len(mapping) are the ones set.
+    rows = [line.split() for line in shown.splitlines()]
+    got = [int(r[1]) for r in rows if len(r) == 2 and r[0].isdigit()][:len(mapping)]
+    if got != list(mapping):
+        raise Failure(f"the pointer mapping is {got}, not {list(mapping)}:\n{shown}")
 
 
 def frame_extents(display, window):
