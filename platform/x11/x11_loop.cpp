@@ -1,5 +1,5 @@
-// The event loop's services on FLTK: dispatching, waiting, the clock, the timers and the end
-// of the process.
+// The event loop's services on FLTK: dispatching, waiting, the clock, the timers (Tickers on
+// the monotonic clock, x11_ticker.h) and the end of the process.
 #include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_session.h"
@@ -13,16 +13,6 @@
 
 namespace {
 
-// FLTK's repeat_timeout counts the next tick from when this one was due, not from when it
-// came, so tick k stays at start + k x interval however late a single tick is delivered. It is
-// re-armed before the tick runs: a handler that holds the thread (a modal box) delays no later
-// tick, and a handler that re-arms or stops the timer overrides this.
-void deliverTick(void* data) {
-    auto& armed = *static_cast<x11::ArmedTimer*>(data);
-    Fl::repeat_timeout(armed.seconds, deliverTick, data);
-    armed.timer->raiseTick(); // may disarm the timer and erase armed: nothing touches it after
-}
-
 // Longer than any wait this program asks for, short enough for FLTK's arithmetic.
 constexpr double longestWait = 1e6;
 
@@ -34,6 +24,9 @@ void doEvents() {
     Fl::check();
 }
 
+// A relative wait in the kernel (FLTK's select), so a step of the wall clock cannot lengthen it.
+// FLTK shortens it to its own next timeout, which the wall clock could bring forward: an early
+// wake, which the pauses expect anyway, as they measure on the monotonic clock.
 void waitForEvents(double maxSeconds) {
     if (maxSeconds > 0) {
         Fl::wait(std::min(maxSeconds, longestWait));
@@ -56,18 +49,20 @@ void endProcess(int exitCode) {
     std::_Exit(exitCode);
 }
 
+// Each timer is a Ticker on the monotonic clock. Re-arming restarts the count from now; the
+// handler may re-arm or stop its own timer from inside a tick.
 void armTimer(Timer& timer, std::int32_t intervalMs) {
     if (intervalMs <= 0) {
         disarmTimer(timer);
         return;
     }
+    const std::chrono::milliseconds interval(intervalMs);
     auto& timers = x11::session().timers();
-    auto [entry, added] = timers.try_emplace(&timer, x11::ArmedTimer{&timer, 0});
-    if (!added) {
-        Fl::remove_timeout(deliverTick, &entry->second);
+    if (const auto entry = timers.find(&timer); entry != timers.end()) {
+        entry->second.restart(interval);
+        return;
     }
-    entry->second.seconds = intervalMs / 1000.0;
-    Fl::add_timeout(entry->second.seconds, deliverTick, &entry->second);
+    timers.try_emplace(&timer, interval, [&timer] { timer.raiseTick(); });
 }
 
 void disarmTimer(Timer& timer) {
@@ -75,11 +70,7 @@ void disarmTimer(Timer& timer) {
     if (session == nullptr) {
         return;
     }
-    auto& timers = session->timers();
-    if (const auto entry = timers.find(&timer); entry != timers.end()) {
-        Fl::remove_timeout(deliverTick, &entry->second);
-        timers.erase(entry);
-    }
+    session->timers().erase(&timer);
 }
 
 } // namespace platform

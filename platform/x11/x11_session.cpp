@@ -63,6 +63,7 @@ Session::Session() {
     int major = 0;
     int minor = 0;
     hasXTest_ = XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor) == True;
+    primaryMonitor_.emplace(display_, events_);
 
     Fl_Window::default_xclass("verrimot");
     installProgramIcon();
