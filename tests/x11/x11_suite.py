@@ -333,6 +333,27 @@ def primary_monitor_away_from_origin(run, width, height):
     short_watch(run, dismissed, point, cues=("act", "deac"))
 
 
+def primary_monitor_moves(run, width, height):
+    """The primary monitor moves away from the root window's origin during the watch (a
+    second monitor plugged in left of and above it), the pointer staying where it is: the
+    program's pointer position is on the primary monitor, so the next tick reads a position
+    other than the click point and deactivates without a click. A program that kept the
+    monitor's old place would go on clicking."""
+    dismissed, point = start_up(run, (0, 0, width, height))
+    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
+    expect_clicks_at(run.clicks(), point)
+    time.sleep(0.5)
+    moved = time.monotonic()
+    subprocess.run([run.args.monitor_tool, f"{width - 200}x{height - 100}+200+100"],
+                   env=run.env, check=True, timeout=desktop.TOOL_TIMEOUT)
+    expect(desktop.pointer_position(run.display) == point, "the pointer moved with the monitor")
+    farewell, shown = run.wait_for_box("the farewell box after the monitor moved", PERIOD + 2)
+    expect(shown - moved <= PERIOD + LATE, f"the farewell came {shown - moved:.3f} s after the "
+           "monitor moved, later than the next tick")
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(since=moved), f"clicks after the monitor moved: {run.clicks(moved)}")
+
+
 def runtime_error(run, width, height):
     """An absurd Xft.dpi makes twips per pixel 0, so measuring the screen fails right after
     the notice: the error box shows at once, and after it the process ends with exit code 1,
@@ -399,6 +420,7 @@ SCENARIOS = {
     "farewell-held-open": (farewell_held_open, 1366, 768),
     "no-sound-device": (no_sound_device, 1280, 1024),
     "primary-monitor-offset": (primary_monitor_away_from_origin, 2400, 1400),
+    "primary-monitor-moves": (primary_monitor_moves, 1920, 1080),
     "runtime-error": (runtime_error, 1280, 1024),
 }
 
