@@ -91,8 +91,10 @@ void PrimaryMonitor::handle(const XEvent& event) {
     if (!isLayoutChange(event)) {
         return;
     }
-    // Keeps Xlib's own idea of the screen size current; other events it leaves alone.
-    XRRUpdateConfiguration(const_cast<XEvent*>(&event));
+    // Keeps Xlib's own idea of the screen size current; other events it leaves alone. It takes
+    // a pointer to a mutable event, which FLTK's is not.
+    XEvent copy = event;
+    XRRUpdateConfiguration(&copy);
     if (event.xany.serial > takenThrough_) {
         refresh();
     }
@@ -118,14 +120,14 @@ bool PrimaryMonitor::layoutChangeQueued() {
     XCheckIfEvent(
         display_, &unused,
         [](Display*, XEvent* event, XPointer data) -> Bool {
-            auto& s = *reinterpret_cast<Search*>(data);
+            auto& s = *static_cast<Search*>(static_cast<void*>(data));
             if (s.monitor->isLayoutChange(*event)) {
                 s.found = true;
                 s.newest = std::max(s.newest, event->xany.serial);
             }
             return False;
         },
-        reinterpret_cast<XPointer>(&search));
+        static_cast<XPointer>(static_cast<void*>(&search)));
     if (search.found) {
         takenThrough_ = std::max(takenThrough_, search.newest);
     }

@@ -43,9 +43,9 @@ std::int64_t monotonicNow() {
 } // namespace
 
 Ticker::Ticker(std::chrono::nanoseconds interval, std::function<void()> onTick)
-    : onTick_(std::move(onTick)) {
     // Non-blocking: a read after the count was reset by a restart finds nothing and waits not.
-    fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+    , onTick_(std::move(onTick)) {
     if (fd_ < 0) {
         fail("timerfd_create");
     }
