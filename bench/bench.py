@@ -1,8 +1,13 @@
-"""Runs one whole session of verrimot and one of the shell-script peer, each on a private
-Xvfb, and prints their costs side by side as a Markdown table (also written to --out).
+"""Runs one whole session of verrimot, one of the shell-script peer and one of the Python
+peer, each on a private Xvfb, and prints their costs side by side as a Markdown table (also
+written to --out).
 
-    bench.py --verrimot PATH --listener PATH --peer PATH --resources DIR --work DIR
-             --out FILE [--exe PATH] [--ticks N] [--no-perf]
+    bench.py --verrimot PATH --listener PATH --shell-peer PATH --python-peer PATH
+             --resources DIR --work DIR --out FILE [--exe PATH] [--ticks N] [--no-perf]
+             [--only NAME,...]
+
+NAME is one of verrimot, shell-peer, python-peer; --only runs those alone (an hour-long
+session of verrimot, say, without the peers' two hours beside it).
 
 bench/run.sh builds what this needs and runs it; see README.md, "Benchmarks".
 """
@@ -56,18 +61,39 @@ def sizes(args):
         ours += f"; `Verrimot.exe` {kilobytes(args.exe)}"
     else:
         ours += "; `Verrimot.exe` not built"
-    peer = f"the script {os.path.getsize(args.peer)} bytes (zenity, xdotool, aplay beside it)"
-    return {"ours": ours, "peer": peer}
+    return {
+        "verrimot": ours,
+        "shell-peer": f"the script {os.path.getsize(args.shell_peer)} bytes (zenity, xdotool, "
+                      "aplay beside it)",
+        "python-peer": f"the script {os.path.getsize(args.python_peer)} bytes (python3, "
+                       "tkinter, pynput, aplay beside it)",
+    }
+
+
+def programs(args):
+    """(name, argv) of each program to run, in the table's order."""
+    every = [("verrimot", [args.verrimot]),
+             ("shell-peer", [args.shell_peer, args.resources]),
+             ("python-peer", [args.python_peer, args.resources])]
+    if not args.only:
+        return every
+    wanted = args.only.split(",")
+    unknown = set(wanted) - {name for name, _ in every}
+    if unknown:
+        raise SystemExit(f"--only: no program named {', '.join(sorted(unknown))}")
+    return [(name, argv) for name, argv in every if name in wanted]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("--verrimot", "--listener", "--peer", "--resources", "--work", "--out"):
+    for option in ("--verrimot", "--listener", "--shell-peer", "--python-peer", "--resources",
+                   "--work", "--out"):
         parser.add_argument(option, required=True)
     parser.add_argument("--exe", help="Verrimot.exe, whose size the table gives")
     parser.add_argument("--ticks", type=int, default=24, help="watched clicks per session")
     parser.add_argument("--no-perf", action="store_true", help="measure with /proc alone")
+    parser.add_argument("--only", help="the programs to run, comma-separated (default: all)")
     args = parser.parse_args()
     if args.ticks < 3:
         parser.error("--ticks: at least 3, for two periods between the watched ticks")
@@ -77,7 +103,7 @@ def main():
     started = datetime.datetime.now().astimezone()
     host = machine()
     measured = {}
-    for name, argv in (("verrimot", [args.verrimot]), ("peer", [args.peer, args.resources])):
+    for name, argv in programs(args):
         print(f"{name}: one whole session with {args.ticks} ticks (about "
               f"{session.FIRST_TICK + args.ticks * session.PERIOD + 5:.0f} s)", flush=True)
         work = os.path.join(args.work, name)
@@ -89,7 +115,7 @@ def main():
     text = (f"Measured {started:%Y-%m-%d %H:%M %Z} on {host}; "
             f"{'perf stat' if use_perf else '/proc alone (perf not usable here)'}; "
             f"one session each, {args.ticks} ticks watched.\n\n"
-            + figures.markdown(measured["verrimot"], measured["peer"], sizes(args)))
+            + figures.markdown(measured, sizes(args)))
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w") as f:
         f.write(text)

@@ -18,7 +18,10 @@ from session import FIRST_TICK, PERIOD
 # The start-up phase ends this much before the first click, so the click's own work is left
 # to the ticks.
 BEFORE_FIRST_CLICK = 0.05
-RSS_TARGET_BYTES = 15_000_000
+# Verrimot's targets (see README.md, "Benchmarks").
+RSS_TARGET_BYTES = 10_000_000
+CPU_TIMES_BELOW = 5
+SWITCHES_PER_TICK = 4
 
 
 def sample_at(samples, moment):
@@ -69,6 +72,8 @@ class Figures:
         self.drift = offsets[-1] - min(offsets)
         self.ticks = len(s.clicks)
         self.peak_rss = 1024 * max(max(x.rss for x in samples), max(x.hwm for x in samples))
+        # Whatever the program holds on to tick after tick shows here, over a long watch.
+        self.rss_growth = 1024 * between(samples, watch_from, watch_to, "rss")
 
 
 # --- formatting -----------------------------------------------------------------------------
@@ -92,6 +97,10 @@ def megabytes(count):
     return f"{count / 1e6:.1f} MB"
 
 
+def kilobytes_signed(count):
+    return f"{count / 1e3:+.0f} kB"
+
+
 def ratio(peer, ours):
     """How many times the peer's figure is Verrimot's."""
     if ours is None or peer is None:
@@ -103,75 +112,119 @@ def ratio(peer, ours):
     return f"{float(f'{times:.2g}'):g} ×"
 
 
-def rows(ours, peer, sizes):
-    """(figure, Verrimot, peer, peer ÷ Verrimot) for each line of the table."""
-    table = [
-        ("whole session: CPU (user + sys)", share(ours.session_cpu, ours.session_wall),
-         share(peer.session_cpu, peer.session_wall), ratio(peer.session_cpu, ours.session_cpu)),
-        ("whole session: utime + stime (+ children's) of /proc/PID/stat, tick-sampled",
-         milliseconds(ours.session_ticks), milliseconds(peer.session_ticks),
-         ratio(peer.session_ticks, ours.session_ticks)),
-        ("start-up pauses (notice dismissed → first click): CPU",
-         share(ours.startup_cpu, ours.startup_wall), share(peer.startup_cpu, peer.startup_wall),
-         ratio(peer.startup_cpu, ours.startup_cpu)),
-        ("closing pause (farewell dismissed → end): CPU",
-         share(ours.closing_cpu, ours.closing_wall), share(peer.closing_cpu, peer.closing_wall),
-         ratio(peer.closing_cpu, ours.closing_cpu)),
-        (f"CPU per tick while watching ({ours.watched} ticks)", milliseconds(ours.tick_cpu),
-         milliseconds(peer.tick_cpu), ratio(peer.tick_cpu, ours.tick_cpu)),
-    ]
-    if ours.perf_tick_cpu is not None and peer.perf_tick_cpu is not None:
-        table += [
-            ("CPU per tick, perf task-clock", milliseconds(ours.perf_tick_cpu),
-             milliseconds(peer.perf_tick_cpu), ratio(peer.perf_tick_cpu, ours.perf_tick_cpu)),
-            ("context switches per tick, perf (children included)",
-             f"{ours.perf_tick_switches:.1f}", f"{peer.perf_tick_switches:.1f}",
-             ratio(peer.perf_tick_switches, ours.perf_tick_switches)),
-        ]
-    table += [
-        ("wakeups per tick: voluntary switches, /proc (the process itself)",
-         # The peer's children sleep and wake too, unseen here: no ratio of unlike figures.
-         f"{ours.tick_switches:.1f}", f"{peer.tick_switches:.1f} (the shell alone)", "—"),
-        (f"first click after the notice (due {FIRST_TICK:g} s)", f"{ours.first_click:.3f} s",
-         f"{peer.first_click:.3f} s", "—"),
-        ("period − 2500 ms: median", milliseconds(ours.median_deviation, True),
-         milliseconds(peer.median_deviation, True),
-         ratio(peer.median_deviation, ours.median_deviation)),
-        ("period − 2500 ms: worst", milliseconds(ours.worst_deviation, True),
-         milliseconds(peer.worst_deviation, True),
-         ratio(peer.worst_deviation, ours.worst_deviation)),
-        (f"drift of tick {ours.ticks}: its lateness against start + k × 2500 ms",
-         milliseconds(ours.drift, True), milliseconds(peer.drift, True),
-         ratio(peer.drift, ours.drift)),
-        ("peak RSS (the peer: its whole tree)", megabytes(ours.peak_rss), megabytes(peer.peak_rss),
-         ratio(peer.peak_rss, ours.peak_rss)),
-        ("size on disk", sizes["ours"], sizes["peer"], "—"),
-    ]
+LABELS = {"verrimot": "Verrimot", "shell-peer": "shell peer", "python-peer": "Python peer"}
+# The peer the targets are set against: the one a Linux user who knows better would write.
+STRONGEST = "python-peer"
+
+
+def rows(measured, sizes):
+    """(figure, then one value per program, then peer ÷ Verrimot for each peer) for each line
+    of the table. measured: {name: Figures}, Verrimot's first; a program not run is left out."""
+    ours = measured.get("verrimot")
+    peers = [name for name in measured if name != "verrimot"]
+    table = []
+
+    def row(figure, value, compare=None, peer_value=None):
+        """value(f) formats one program's figure; compare(f) gives the number the ratios
+        divide (none for figures that are not alike between programs)."""
+        cells = [figure] + [value(f) for f in measured.values()]
+        if ours is not None:
+            for name in peers:
+                if compare is None:
+                    cells.append("—")
+                else:
+                    cells.append(ratio(compare(measured[name]), compare(ours)))
+        table.append(cells)
+
+    row("whole session: CPU (user + sys)", lambda f: share(f.session_cpu, f.session_wall),
+        lambda f: f.session_cpu)
+    row("whole session: utime + stime (+ children's) of /proc/PID/stat, tick-sampled",
+        lambda f: milliseconds(f.session_ticks), lambda f: f.session_ticks)
+    row("start-up pauses (notice dismissed → first click): CPU",
+        lambda f: share(f.startup_cpu, f.startup_wall), lambda f: f.startup_cpu)
+    row("closing pause (farewell dismissed → end): CPU",
+        lambda f: share(f.closing_cpu, f.closing_wall), lambda f: f.closing_cpu)
+    watched = next(iter(measured.values())).watched
+    row(f"CPU per tick while watching ({watched} ticks)", lambda f: milliseconds(f.tick_cpu),
+        lambda f: f.tick_cpu)
+    if all(f.perf_tick_cpu is not None for f in measured.values()):
+        row("CPU per tick, perf task-clock", lambda f: milliseconds(f.perf_tick_cpu),
+            lambda f: f.perf_tick_cpu)
+        row("context switches per tick, perf (children included)",
+            lambda f: f"{f.perf_tick_switches:.1f}", lambda f: f.perf_tick_switches)
+    # A peer's children sleep and wake too, unseen here: no ratio of unlike figures.
+    row("wakeups per tick: voluntary switches, /proc (the process itself)",
+        lambda f: f"{f.tick_switches:.1f}" + (" (the shell alone)" if f.name == "shell-peer"
+                                               else ""))
+    row(f"first click after the notice (due {FIRST_TICK:g} s)",
+        lambda f: f"{f.first_click:.3f} s")
+    row("period − 2500 ms: median", lambda f: milliseconds(f.median_deviation, True),
+        lambda f: f.median_deviation)
+    row("period − 2500 ms: worst", lambda f: milliseconds(f.worst_deviation, True),
+        lambda f: f.worst_deviation)
+    ticks = next(iter(measured.values())).ticks
+    row(f"drift of tick {ticks}: its lateness against start + k × 2500 ms",
+        lambda f: milliseconds(f.drift, True), lambda f: f.drift)
+    row("peak RSS (a peer: its whole tree)", lambda f: megabytes(f.peak_rss),
+        lambda f: f.peak_rss)
+    row("RSS growth over the watch (the whole tree's VmRSS, last minus first)",
+        lambda f: kilobytes_signed(f.rss_growth))
+    row("size on disk", lambda f: sizes[f.name])
     return table
 
 
-def targets(ours, peer):
-    """(target, met, what was measured) for each of Verrimot's targets."""
+def targets(measured):
+    """(target, met, what was measured) for each of Verrimot's targets; the ones set against
+    the Python peer only when it was run."""
+    ours = measured["verrimot"]
+    peer = measured.get(STRONGEST)
     pauses = max(ours.startup_cpu / ours.startup_wall, ours.closing_cpu / ours.closing_wall)
-    per_tick = peer.tick_cpu / ours.tick_cpu if ours.tick_cpu > 0 else float("inf")
-    return [
+    found = [
         ("the pauses cost under 1 % of one core", pauses < 0.01,
          f"start-up {100 * ours.startup_cpu / ours.startup_wall:.3f} %, closing "
          f"{100 * ours.closing_cpu / ours.closing_wall:.3f} %"),
-        ("CPU per tick at least 20 times below the peer's", per_tick >= 20,
-         f"{milliseconds(ours.tick_cpu)} against {milliseconds(peer.tick_cpu)}: "
-         f"{per_tick:.1f} times below"),
+    ]
+    if peer is not None:
+        per_tick = peer.tick_cpu / ours.tick_cpu if ours.tick_cpu > 0 else float("inf")
+        measured_cpu = (f"{milliseconds(ours.tick_cpu)} against {milliseconds(peer.tick_cpu)}: "
+                        f"{per_tick:.1f} times below")
+        met = per_tick >= CPU_TIMES_BELOW
+        if ours.perf_tick_cpu is not None and peer.perf_tick_cpu is not None:
+            perf_times = peer.perf_tick_cpu / ours.perf_tick_cpu
+            measured_cpu += (f" (perf's task-clock: {milliseconds(ours.perf_tick_cpu)} against "
+                             f"{milliseconds(peer.perf_tick_cpu)}, {perf_times:.1f} times)")
+            met = met and perf_times >= CPU_TIMES_BELOW
+        found.append((f"CPU per tick at least {CPU_TIMES_BELOW} times below the Python peer's",
+                      met, measured_cpu))
+    if ours.perf_tick_switches is not None:
+        limit = SWITCHES_PER_TICK
+        text = f"{ours.perf_tick_switches:.1f} per tick"
+        met = ours.perf_tick_switches <= limit
+        if peer is not None and peer.perf_tick_switches is not None:
+            text += f" against the Python peer's {peer.perf_tick_switches:.1f}"
+            met = met and ours.perf_tick_switches <= peer.perf_tick_switches
+        found.append((f"context switches per tick (perf, the whole program) at most {limit}"
+                      + (", and no more than the Python peer's" if peer is not None else ""),
+                      met, text))
+    found += [
         (f"after {ours.ticks} ticks the last one within 20 ms of its due time",
          abs(ours.drift) <= 0.020,
-         f"{milliseconds(ours.drift, True)} (the peer: {milliseconds(peer.drift, True)})"),
-        ("peak RSS under 15 MB", ours.peak_rss < RSS_TARGET_BYTES, megabytes(ours.peak_rss)),
+         milliseconds(ours.drift, True)
+         + (f" (the Python peer: {milliseconds(peer.drift, True)})" if peer else "")),
+        ("peak RSS at most 10 MB", ours.peak_rss <= RSS_TARGET_BYTES, megabytes(ours.peak_rss)),
     ]
+    return found
 
 
-def markdown(ours, peer, sizes):
-    lines = ["| figure | Verrimot | peer | peer ÷ Verrimot |", "|---|---|---|---|"]
-    lines += [f"| {' | '.join(row)} |" for row in rows(ours, peer, sizes)]
-    lines.append("")
-    for target, met, measured in targets(ours, peer):
-        lines.append(f"- {target}: **{'met' if met else 'missed'}** — {measured}")
+def markdown(measured, sizes):
+    names = list(measured)
+    header = ["figure"] + [LABELS[n] for n in names]
+    if "verrimot" in measured:
+        header += [f"{LABELS[n]} ÷ Verrimot" for n in names if n != "verrimot"]
+    lines = [f"| {' | '.join(header)} |", "|" + "---|" * len(header)]
+    lines += [f"| {' | '.join(row)} |" for row in rows(measured, sizes)]
+    if "verrimot" in measured:
+        lines.append("")
+        for target, met, value in targets(measured):
+            lines.append(f"- {target}: **{'met' if met else 'missed'}** — {value}")
     return "\n".join(lines) + "\n"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The benchmarks in one command: installs the Debian packages it lacks (tools/setup.sh), builds
 # verrimot (preset linux), Verrimot.exe (preset windows, for its size) and the XInput listener,
-# then runs one whole session of verrimot and one of the shell-script peer
-# (bench/peers/verrimot-peer.sh), each on a private Xvfb, and prints the table of their costs.
+# then runs one whole session of verrimot, one of the shell-script peer
+# (bench/peers/verrimot-peer.sh) and one of the Python peer (bench/peers/verrimot-peer.py), each
+# on a private Xvfb, and prints the table of their costs.
 # The table is also written to build/bench/results.md; the sessions' logs stay in
 # build/bench/sessions. Everything it builds goes under build/bench.
 #
-#     bash bench/run.sh [--ticks N] [--no-perf]      (about 2.5 minutes with the 24 ticks)
+#     bash bench/run.sh [--ticks N] [--no-perf] [--only NAME,...]   (about 4 minutes with 24 ticks)
+#
+# --work DIR and --out FILE put the sessions and the table elsewhere, for a second run (the
+# hour-long one) beside the usual one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -38,5 +42,6 @@ step "Sessions"
 export PYTHONDONTWRITEBYTECODE=1 # no __pycache__ in the source tree
 python3 bench/bench.py --verrimot "$out/linux/verrimot" \
     --listener "$out/tools/verrimot_xi_listener" \
-    --peer "$root/bench/peers/verrimot-peer.sh" --resources "$root/resources" \
+    --shell-peer "$root/bench/peers/verrimot-peer.sh" \
+    --python-peer "$root/bench/peers/verrimot-peer.py" --resources "$root/resources" \
     ${exe:+--exe "$exe"} --work "$out/sessions" --out "$out/results.md" "$@"

@@ -196,8 +196,10 @@ def _script(result, display, listener, perf, ticks):
     watch_from = time.monotonic()
     if perf:
         perf.on()
+    # Polled four times a second: the listener's log grows with every click, and an hour's
+    # log read fifty times a second would load the machine the programs are measured on.
     clicks = listener.wait_for(f"{ticks} clicks", ticks, "press", result.notice_dismissed,
-                               watched, code=LEFT_BUTTON)
+                               watched, code=LEFT_BUTTON, interval=0.25)
     last = clicks[-1].time
     _sleep_until(last + BETWEEN_TICKS)
     if perf:

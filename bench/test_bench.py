@@ -3,8 +3,9 @@
     python3 -m unittest discover -s bench -p 'test_*.py'
 
 The timing figures must tell a late delivery from an accumulated drift, the phases must take
-each sample on the right side of their bounds, and the sampler must count a child's processor
-time while it runs and after its parent has reaped it, once.
+each sample on the right side of their bounds, the sampler must count a child's processor
+time while it runs and after its parent has reaped it, once, and the table must set each
+program in its own column and Verrimot's targets against the Python peer.
 """
 
 import os
@@ -20,13 +21,13 @@ from sampler import Sample, TreeSampler  # noqa: E402
 from session import PERIOD, Session  # noqa: E402
 
 
-def sample(when, cpu, switches=0):
-    return Sample(when, cpu, ticks=0, switches=switches, rss=1000, hwm=2000)
+def sample(when, cpu, switches=0, rss=1000):
+    return Sample(when, cpu, ticks=0, switches=switches, rss=rss, hwm=2000)
 
 
-def session(clicks, samples, watch=None):
+def session(clicks, samples, watch=None, name="test"):
     """A session whose notice was dismissed at 100 s, 8.5 s before the first click."""
-    s = Session("test")
+    s = Session(name)
     s.launched, s.notice_dismissed = 90.0, 100.0
     s.clicks = clicks
     s.watch = watch or (clicks[0] + PERIOD / 2, clicks[-1] + PERIOD / 2)
@@ -75,10 +76,10 @@ class Phases(unittest.TestCase):
             sample(100.0, 0.010, switches=5),  # at the dismissal itself
             sample(105.0, 0.012, switches=6),  # the pointer placed, the cue started
             sample(108.5, 0.020, switches=7),  # the first click: left to the ticks
-            sample(109.75, 0.020, switches=7),  # half a period after the first click
-            sample(114.0, 0.021, switches=9),
-            sample(117.25, 0.023, switches=11),  # half a period after the last
-            sample(119.99, 0.023, switches=11),
+            sample(109.75, 0.020, switches=7, rss=1200),  # half a period after the first click
+            sample(114.0, 0.021, switches=9, rss=1500),
+            sample(117.25, 0.023, switches=11, rss=1260),  # half a period after the last
+            sample(119.99, 0.023, switches=11, rss=1900),
             sample(120.0, 0.024),  # the farewell dismissed
             sample(121.5, 0.025),  # the last one before the end
         ]
@@ -92,6 +93,8 @@ class Phases(unittest.TestCase):
         self.assertAlmostEqual(f.closing_cpu, 0.001)
         self.assertAlmostEqual(f.closing_wall, 1.5)
         self.assertEqual(f.peak_rss, 2000 * 1024)
+        # What the watch kept, not its highest point nor what came after it.
+        self.assertEqual(f.rss_growth, 60 * 1024)
 
     def test_sample_at_edges(self):
         samples = [sample(1.0, 0.1), sample(2.0, 0.2), sample(3.0, 0.3)]
@@ -105,6 +108,87 @@ class Phases(unittest.TestCase):
                                   (1.0, None, "—")]:
             with self.subTest(peer=peer, ours=ours):
                 self.assertEqual(figures.ratio(peer, ours), shown)
+
+
+def measured(*names):
+    """Figures of a plain 4-tick session for each program named, in that order."""
+    return {name: figures.Figures(session(ticks(4), None, name=name)) for name in names}
+
+
+SIZES = {"verrimot": "v", "shell-peer": "s", "python-peer": "p"}
+
+
+class Table(unittest.TestCase):
+    def test_each_program_run_has_its_column_and_each_peer_its_ratio(self):
+        cases = [
+            (("verrimot", "shell-peer", "python-peer"),
+             ["figure", "Verrimot", "shell peer", "Python peer", "shell peer ÷ Verrimot",
+              "Python peer ÷ Verrimot"], True),
+            (("verrimot",), ["figure", "Verrimot"], True),
+            # A peer on its own: its figures, and no target of Verrimot's to judge.
+            (("python-peer",), ["figure", "Python peer"], False),
+        ]
+        for names, header, with_targets in cases:
+            with self.subTest(names=names):
+                m = measured(*names)
+                for f in m.values():
+                    f.tick_cpu = {"verrimot": 0.0002, "shell-peer": 0.010,
+                                  "python-peer": 0.001}[f.name]
+                lines = figures.markdown(m, SIZES).splitlines()
+                self.assertEqual(lines[0], f"| {' | '.join(header)} |")
+                table = [line for line in lines if line.startswith("| ")]
+                for line in table:
+                    self.assertEqual(line.count(" | ") + 1, len(header), line)
+                per_tick = next(line for line in table if line.startswith("| CPU per tick while"))
+                if len(names) == 3:
+                    self.assertTrue(per_tick.endswith("| 50 × | 5 × |"), per_tick)
+                self.assertEqual(any(line.startswith("- ") for line in lines), with_targets)
+
+    def test_targets_are_set_against_the_python_peer(self):
+        # (what, Verrimot's CPU per tick /proc and perf, the Python peer's, Verrimot's and the
+        # peer's perf switches per tick, Verrimot's peak RSS; whether the CPU, the switches
+        # and the RSS targets are met)
+        cases = [
+            ("all met", 0.00016, 0.00015, 0.0009, 0.0009, 3.4, 5.0, 9_000_000, True, True,
+             True),
+            # Binary fractions, so that the ratio is 5 exactly.
+            ("exactly 5 times, 4 switches, 10 MB", 2 ** -12, 2 ** -12, 5 * 2 ** -12,
+             5 * 2 ** -12, 4.0, 4.0, 10_000_000, True, True, True),
+            ("CPU 4.5 times below", 0.0002, 0.0002, 0.0009, 0.0009, 3.0, 5.0, 9_000_000,
+             False, True, True),
+            ("5 times on /proc, 4.5 on perf", 0.00018, 0.0002, 0.0009, 0.0009, 3.0, 5.0,
+             9_000_000, False, True, True),
+            ("more than 4 switches", 0.0001, 0.0001, 0.001, 0.001, 4.2, 6.0, 9_000_000, True,
+             False, True),
+            ("more switches than the peer", 0.0001, 0.0001, 0.001, 0.001, 3.5, 3.0, 9_000_000,
+             True, False, True),
+            ("a byte over 10 MB", 0.0001, 0.0001, 0.001, 0.001, 3.0, 5.0, 10_000_001, True,
+             True, False),
+        ]
+        for (what, cpu, perf_cpu, peer_cpu, peer_perf_cpu, switches, peer_switches, rss,
+             cpu_met, switches_met, rss_met) in cases:
+            with self.subTest(what):
+                m = measured("verrimot", "shell-peer", "python-peer")
+                ours, peer = m["verrimot"], m["python-peer"]
+                ours.tick_cpu, ours.perf_tick_cpu = cpu, perf_cpu
+                peer.tick_cpu, peer.perf_tick_cpu = peer_cpu, peer_perf_cpu
+                ours.perf_tick_switches, peer.perf_tick_switches = switches, peer_switches
+                ours.peak_rss = rss
+                # The shell peer is far weaker: it must not be what the targets are met against.
+                shell = m["shell-peer"]
+                shell.tick_cpu = shell.perf_tick_cpu = 0.010
+                shell.perf_tick_switches = 50.0
+                met = {target.split(" ")[0]: ok for target, ok, _ in figures.targets(m)}
+                self.assertEqual(met["CPU"], cpu_met)
+                self.assertEqual(met["context"], switches_met)
+                self.assertEqual(met["peak"], rss_met)
+
+    def test_without_the_python_peer_only_verrimots_own_targets_are_judged(self):
+        m = measured("verrimot", "shell-peer")
+        m["verrimot"].perf_tick_switches = 3.0
+        targets = [target for target, _, _ in figures.targets(m)]
+        self.assertFalse(any("Python peer" in target for target in targets), targets)
+        self.assertIn("context switches per tick (perf, the whole program) at most 4", targets)
 
 
 class SamplerAccounting(unittest.TestCase):

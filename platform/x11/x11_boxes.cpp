@@ -145,7 +145,7 @@ int messageBox(std::string_view text, std::int32_t style, std::string_view title
     box.set_modal();
     box.size_range(width, height, width, height);
 
-    const x11::MonitorArea primary = x11::primaryMonitor(x11::session().display());
+    const x11::MonitorArea primary = x11::session().primaryMonitor().area();
     box.position(primary.x + (primary.width - width) / 2,
                  primary.y + (primary.height - height) / 2);
     box.show();

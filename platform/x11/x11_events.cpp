@@ -1,12 +1,13 @@
-// The event loop's services on FLTK: dispatching, waiting, the clock, the timers and the end
-// of the process.
+// The event loop's services on FLTK: dispatching, waiting, the clock, the timers (Tickers on
+// the monotonic clock, x11_ticker.h) and the end of the process.
 //
 // Implemented:
 //  [X] doEvents: Fl::check.
 //  [X] waitForEvents: Fl::wait, which dispatches what arrives during the wait.
 //  [X] monotonicSeconds: std::chrono::steady_clock (CLOCK_MONOTONIC).
 //  [X] endProcess: the sound stopped, the X connection flushed, then _Exit.
-//  [X] armTimer, disarmTimer: ticks on start + k x interval (the late-tick rule of platform.h).
+//  [X] armTimer, disarmTimer: a timerfd on CLOCK_MONOTONIC each, ticks on start + k x interval
+//      (the late-tick rule of platform.h), whatever the wall clock does.
 // Not implemented:
 //  [ ] threads: FLTK's loop runs on the UI thread alone.
 #include "platform/platform.h"
@@ -22,17 +23,6 @@
 
 namespace {
 
-// FLTK's repeat_timeout counts the next tick from when this one was due, not from when it
-// came, so tick k stays at start + k x interval however late a single tick is delivered. It is
-// re-armed before the tick runs: a handler that holds the thread (a modal box) delays no later
-// tick, and a handler that re-arms or stops the timer overrides this.
-void onTimeout(void* data) {
-    auto& armed = *static_cast<x11::ArmedTimer*>(data);
-    Fl::repeat_timeout(armed.seconds, onTimeout, data);
-    platform::deliverTick(
-        *armed.timer); // may disarm the timer and erase armed: nothing touches it after
-}
-
 // Longer than any wait this program asks for, short enough for FLTK's arithmetic.
 constexpr double longestWait = 1e6;
 
@@ -44,6 +34,9 @@ void doEvents() {
     Fl::check();
 }
 
+// A relative wait in the kernel (FLTK's select), so a step of the wall clock cannot lengthen it.
+// FLTK shortens it to its own next timeout, which the wall clock could bring forward: an early
+// wake, which the pauses expect anyway, as they measure on the monotonic clock.
 void waitForEvents(double maxSeconds) {
     if (maxSeconds > 0) {
         Fl::wait(std::min(maxSeconds, longestWait));
@@ -66,18 +59,20 @@ void endProcess(int exitCode) {
     std::_Exit(exitCode);
 }
 
+// Each timer is a Ticker on the monotonic clock. Re-arming restarts the count from now; the
+// handler may re-arm or stop its own timer from inside a tick.
 void armTimer(Timer& timer, std::int32_t intervalMs) {
     if (intervalMs <= 0) {
         disarmTimer(timer);
         return;
     }
+    const std::chrono::milliseconds interval(intervalMs);
     auto& timers = x11::session().timers();
-    auto [entry, added] = timers.try_emplace(&timer, x11::ArmedTimer{&timer, 0});
-    if (!added) {
-        Fl::remove_timeout(onTimeout, &entry->second);
+    if (const auto entry = timers.find(&timer); entry != timers.end()) {
+        entry->second.restart(interval);
+        return;
     }
-    entry->second.seconds = intervalMs / 1000.0;
-    Fl::add_timeout(entry->second.seconds, onTimeout, &entry->second);
+    timers.try_emplace(&timer, interval, [&timer] { platform::deliverTick(timer); });
 }
 
 void disarmTimer(Timer& timer) {
@@ -85,11 +80,7 @@ void disarmTimer(Timer& timer) {
     if (session == nullptr) {
         return;
     }
-    auto& timers = session->timers();
-    if (const auto entry = timers.find(&timer); entry != timers.end()) {
-        Fl::remove_timeout(onTimeout, &entry->second);
-        timers.erase(entry);
-    }
+    session->timers().erase(&timer);
 }
 
 } // namespace platform

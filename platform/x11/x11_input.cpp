@@ -49,14 +49,14 @@ bool GetCursorPos(Point& point) {
                       &windowY, &buttons) == False) {
         return false;
     }
-    const x11::MonitorArea primary = x11::primaryMonitor(display);
+    const x11::MonitorArea primary = x11::session().primaryMonitor().area();
     point = {rootX - primary.x, rootY - primary.y};
     return true;
 }
 
 bool SetCursorPos(std::int32_t x, std::int32_t y) {
     Display* display = x11::session().display();
-    const x11::MonitorArea primary = x11::primaryMonitor(display);
+    const x11::MonitorArea primary = x11::session().primaryMonitor().area();
     XWarpPointer(display, None, XDefaultRootWindow(display), 0, 0, 0, 0,
                  toProtocolCoordinate(std::int64_t{x} + primary.x),
                  toProtocolCoordinate(std::int64_t{y} + primary.y));

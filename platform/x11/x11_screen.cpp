@@ -1,4 +1,5 @@
-// The primary screen's size in twips and the twips per pixel.
+// The primary monitor's cached area, and the primary screen's size in twips and the twips per
+// pixel.
 //
 // Twips per pixel is 1440 / dpi, with the dpi that desktop toolkits read from the Xft.dpi
 // resource when it is set, else 96, as Windows reports 15 twips per pixel at 100 % scaling.
@@ -26,15 +27,6 @@ namespace {
 struct MonitorsDeleter {
     void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
 };
-
-bool hasMonitorList(Display* display) {
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    return XRRQueryExtension(display, &eventBase, &errorBase) == True &&
-           XRRQueryVersion(display, &major, &minor) != 0 && (major > 1 || minor >= 5);
-}
 
 double dotsPerInch(Display* display) {
     constexpr double standardDpi = 96.0;
@@ -66,26 +58,109 @@ double twipsPerPixel() {
 
 } // namespace
 
-MonitorArea primaryMonitor(Display* display) {
-    const Window root = XDefaultRootWindow(display);
-    if (hasMonitorList(display)) {
+PrimaryMonitor::PrimaryMonitor(Display* display, EventHooks& hooks)
+    : display_(display)
+    , root_(XDefaultRootWindow(display)) {
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (XRRQueryExtension(display_, &randrEvents_, &errorBase) == True &&
+        XRRQueryVersion(display_, &major, &minor) != 0) {
+        const bool outputs = major > 1 || minor >= 2;
+        monitorList_ = major > 1 || minor >= 5;
+        XRRSelectInput(display_, root_,
+                       RRScreenChangeNotifyMask |
+                           (outputs ? RRCrtcChangeNotifyMask | RROutputChangeNotifyMask : 0));
+    } else {
+        randrEvents_ = -1;
+    }
+    // Resizes of the root window and changes of the monitor list come as its ConfigureNotify.
+    // FLTK watches the root window's properties: its mask is added to, not replaced.
+    XWindowAttributes attributes{};
+    const long watched = XGetWindowAttributes(display_, root_, &attributes) != 0
+                             ? attributes.your_event_mask
+                             : NoEventMask;
+    XSelectInput(display_, root_, watched | StructureNotifyMask);
+    hooks.add([this](const XEvent& event) { handle(event); });
+    refresh();
+}
+
+const MonitorArea& PrimaryMonitor::area() {
+    // QueuedAlready only counts what Xlib holds: no I/O in the usual case of an empty queue.
+    if (XEventsQueued(display_, QueuedAlready) > 0 && layoutChangeQueued()) {
+        refresh();
+    }
+    return area_;
+}
+
+void PrimaryMonitor::handle(const XEvent& event) {
+    if (!isLayoutChange(event)) {
+        return;
+    }
+    // Keeps Xlib's own idea of the screen size current; other events it leaves alone. It takes
+    // a pointer to a mutable event, which FLTK's is not.
+    XEvent copy = event;
+    XRRUpdateConfiguration(&copy);
+    if (event.xany.serial > takenThrough_) {
+        refresh();
+    }
+}
+
+bool PrimaryMonitor::isLayoutChange(const XEvent& event) const {
+    if (event.type == ConfigureNotify) {
+        return event.xconfigure.window == root_;
+    }
+    return randrEvents_ >= 0 && (event.type == randrEvents_ + RRScreenChangeNotify ||
+                                 event.type == randrEvents_ + RRNotify);
+}
+
+// Looks through the queue without taking anything from it: the predicate answers False for
+// every event, and FLTK dispatches them all as usual later.
+bool PrimaryMonitor::layoutChangeQueued() {
+    struct Search {
+        const PrimaryMonitor* monitor;
+        unsigned long newest;
+        bool found;
+    } search{this, 0, false};
+    XEvent unused{};
+    XCheckIfEvent(
+        display_, &unused,
+        [](Display*, XEvent* event, XPointer data) -> Bool {
+            auto& s = *static_cast<Search*>(static_cast<void*>(data));
+            if (s.monitor->isLayoutChange(*event)) {
+                s.found = true;
+                s.newest = std::max(s.newest, event->xany.serial);
+            }
+            return False;
+        },
+        static_cast<XPointer>(static_cast<void*>(&search)));
+    if (search.found) {
+        takenThrough_ = std::max(takenThrough_, search.newest);
+    }
+    return search.found;
+}
+
+void PrimaryMonitor::refresh() {
+    if (monitorList_) {
         int count = 0;
         const std::unique_ptr<XRRMonitorInfo, MonitorsDeleter> monitors(
-            XRRGetMonitors(display, root, True, &count));
+            XRRGetMonitors(display_, root_, True, &count));
         for (int i = 0; monitors && i < count; ++i) {
             const XRRMonitorInfo& monitor = monitors.get()[i];
             if (monitor.primary != 0) {
-                return {monitor.x, monitor.y, monitor.width, monitor.height};
+                area_ = {monitor.x, monitor.y, monitor.width, monitor.height};
+                return;
             }
         }
     }
     // The root window's own size follows RandR resizes, which Xlib's cached screen size does not.
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, root, &attributes) == 0) {
-        return {0, 0, XDisplayWidth(display, XDefaultScreen(display)),
-                XDisplayHeight(display, XDefaultScreen(display))};
+    if (XGetWindowAttributes(display_, root_, &attributes) == 0) {
+        area_ = {0, 0, XDisplayWidth(display_, XDefaultScreen(display_)),
+                 XDisplayHeight(display_, XDefaultScreen(display_))};
+        return;
     }
-    return {0, 0, attributes.width, attributes.height};
+    area_ = {0, 0, attributes.width, attributes.height};
 }
 
 } // namespace x11
@@ -93,13 +168,11 @@ MonitorArea primaryMonitor(Display* display) {
 namespace platform {
 
 float screenWidthTwips() {
-    return x11::toSingle(x11::primaryMonitor(x11::session().display()).width *
-                         x11::twipsPerPixel());
+    return x11::toSingle(x11::session().primaryMonitor().area().width * x11::twipsPerPixel());
 }
 
 float screenHeightTwips() {
-    return x11::toSingle(x11::primaryMonitor(x11::session().display()).height *
-                         x11::twipsPerPixel());
+    return x11::toSingle(x11::session().primaryMonitor().area().height * x11::twipsPerPixel());
 }
 
 float twipsPerPixelX() {

@@ -63,30 +63,26 @@ Session::Session() {
     int major = 0;
     int minor = 0;
     hasXTest_ = XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor) == True;
+    primaryMonitor_.emplace(display_, events_);
 
     Fl_Window::default_xclass("verrimot");
     installProgramIcon();
     // The look of a current GTK desktop rather than FLTK's own of the 1990s.
     Fl::scheme("gtk+");
     Fl::background(0xF6, 0xF5, 0xF4);
-    Fl::add_system_handler(watchMappings, this);
+    // The server tells every client when the pointer mapping changes (a desktop's left-handed
+    // setting switched on or off), so the mapping is read once and not on every click.
+    events_.add([this](const XEvent& event) {
+        if (event.type == MappingNotify && event.xmapping.request == MappingPointer) {
+            primaryButton_ = 0;
+        }
+    });
     current = this;
 }
 
 Session::~Session() {
-    Fl::remove_system_handler(watchMappings);
     release();
     current = nullptr;
-}
-
-// The server tells every client when the pointer mapping changes (a desktop's left-handed
-// setting switched on or off), so the mapping is read once and not on every click.
-int Session::watchMappings(void* event, void* session) {
-    const auto* xevent = static_cast<const XEvent*>(event);
-    if (xevent->type == MappingNotify && xevent->xmapping.request == MappingPointer) {
-        static_cast<Session*>(session)->primaryButton_ = 0;
-    }
-    return 0; // FLTK handles the event as it would have anyway
 }
 
 unsigned int Session::primaryButton() {

@@ -1,12 +1,16 @@
 // The x11 backend's state for as long as the program runs: the X connection (shared with FLTK),
-// the sound player and the armed timers. The files of this backend reach it through session();
-// nothing outside platform/x11 sees it.
+// the backend's event hooks, the primary monitor, the sound player and the armed timers. The files
+// of this backend reach it through session(); nothing outside platform/x11 sees it.
 #pragma once
 
+#include "platform/x11/x11_event_hooks.h"
+#include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_sound.h"
+#include "platform/x11/x11_ticker.h"
 #include "runtime/controls.h"
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include <X11/Xlib.h>
@@ -17,12 +21,6 @@ namespace x11 {
 class NoDisplay : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// One running timer: the interval FLTK re-arms it with on every tick.
-struct ArmedTimer {
-    platform::Timer* timer = nullptr;
-    double seconds = 0;
 };
 
 class Session {
@@ -40,22 +38,24 @@ public:
     // The physical button whose press the server turns into a primary (logical left) click,
     // read from the pointer mapping when first needed and again after the mapping changes.
     unsigned int primaryButton();
+    EventHooks& events() { return events_; }
+    PrimaryMonitor& primaryMonitor() { return *primaryMonitor_; }
     SoundPlayer& player() { return player_; }
-    // Keyed by the control; std::map keeps each entry where it is, so its address can be the
-    // data FLTK hands back to the tick callback.
-    std::map<const platform::Timer*, ArmedTimer>& timers() { return timers_; }
+    // Keyed by the control; std::map keeps each ticker where it is, so its address can be the
+    // data FLTK hands back to its callback.
+    std::map<const platform::Timer*, Ticker>& timers() { return timers_; }
 
     // Stops the sound and closes the X connection, ahead of ending the process. Safe to call
     // more than once.
     void release();
 
 private:
-    static int watchMappings(void* event, void* session);
-
     Display* display_ = nullptr;
     bool hasXTest_ = false;
     unsigned int primaryButton_ = 0; // 0: to be read
-    std::map<const platform::Timer*, ArmedTimer> timers_;
+    EventHooks events_;
+    std::optional<PrimaryMonitor> primaryMonitor_; // set once the display is open
+    std::map<const platform::Timer*, Ticker> timers_;
     SoundPlayer player_; // last: stopped first, while everything it could need still exists
 };
 

@@ -454,6 +454,71 @@ def primary_monitor_away_from_origin(run, width, height):
     short_watch(run, dismissed, point, cues=("act", "deac"))
 
 
+def primary_monitor_moves(run, width, height):
+    """The primary monitor moves away from the root window's origin during the watch (a
+    second monitor plugged in left of and above it), the pointer staying where it is: the
+    program's pointer position is on the primary monitor, so the next tick reads a position
+    other than the click point and deactivates without a click. A program that kept the
+    monitor's old place would go on clicking."""
+    dismissed, point = start_up(run, (0, 0, width, height))
+    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
+    expect_clicks_at(run.clicks(), point)
+    time.sleep(0.5)
+    moved = time.monotonic()
+    subprocess.run([run.args.monitor_tool, f"{width - 200}x{height - 100}+200+100"],
+                   env=run.env, check=True, timeout=desktop.TOOL_TIMEOUT)
+    expect(desktop.pointer_position(run.display) == point, "the pointer moved with the monitor")
+    farewell, shown = run.wait_for_box("the farewell box after the monitor moved", PERIOD + 2)
+    expect(shown - moved <= PERIOD + LATE, f"the farewell came {shown - moved:.3f} s after the "
+           "monitor moved, later than the next tick")
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(since=moved), f"clicks after the monitor moved: {run.clicks(moved)}")
+
+
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def wall_clock_steps(run, width, height):
+    """The wall clock steps an hour on after the third tick and two hours back after the
+    sixth, as NTP steps it after a resume or a user sets it by hand (Debian's libfaketime
+    fakes it for the program alone; the monotonic clock stays true, and the listener, which
+    times the clicks, is not faked). The ticks stay on start + k periods, the farewell comes
+    at the next tick after a move, and the closing pause lasts its 1.5 s."""
+    offset = os.path.join(run.work, "faketime.rc")
+
+    def set_offset(seconds):
+        with open(offset + ".new", "w") as f:
+            f.write(f"{seconds:+d}\n")
+        os.replace(offset + ".new", offset)  # never half written when the program reads it
+
+    set_offset(0)
+    run.env.update(LD_PRELOAD=LIBFAKETIME, FAKETIME_TIMESTAMP_FILE=offset,
+                   FAKETIME_NO_CACHE="1", FAKETIME_DONT_FAKE_MONOTONIC="1")
+    dismissed, point = start_up(run, (0, 0, width, height))
+    with open(f"/proc/{run.process.pid}/maps") as maps:
+        expect(LIBFAKETIME in maps.read(), "libfaketime is not loaded into the program")
+    ticks = 9
+    for clicks, seconds in ((3, 3600), (6, -3600)):
+        run.listener.wait_for(f"{clicks} clicks", clicks, "release", dismissed,
+                              FIRST_TICK + (clicks - 1) * PERIOD + LATE + 2)
+        time.sleep(0.5)
+        set_offset(seconds)
+        print(f"wall clock stepped to {seconds:+d} s after tick {clicks}")
+    run.listener.wait_for(f"{ticks} clicks", ticks, "release", dismissed,
+                          FIRST_TICK + (ticks - 1) * PERIOD + LATE + 2)
+    pairs = run.clicks()
+    expect(len(pairs) == ticks, f"expected {ticks} clicks by now, saw {pairs}")
+    expect_clicks_at(pairs, point)
+    expect_tick_times([press for press, _ in pairs], dismissed)
+    moved = move_off(run, point, (0, -1))
+    farewell, shown = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)",
+                 shown - pairs[-1][0].time, PERIOD)
+    set_offset(-7200)  # and once more during the farewell, ahead of the closing pause
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
+
+
 def runtime_error(run, width, height):
     """An absurd Xft.dpi makes twips per pixel 0, so measuring the screen fails right after
     the notice: the error box shows at once, and after it the process ends with exit code 1,
@@ -529,6 +594,8 @@ SCENARIOS = {
     "farewell-held-open": (farewell_held_open, 1366, 768),
     "no-sound-device": (no_sound_device, 1280, 1024),
     "primary-monitor-offset": (primary_monitor_away_from_origin, 2400, 1400),
+    "primary-monitor-moves": (primary_monitor_moves, 1920, 1080),
+    "wall-clock-steps": (wall_clock_steps, 1366, 768),
     "runtime-error": (runtime_error, 1280, 1024),
 }
 
