@@ -35,8 +35,9 @@ EXPECTED_FILES = {
 }
 # What dpkg-shlibdeps must find verrimot linked against (the libraries of FLTK, Xlib, XTest,
 # XRandR, ALSA, and the C and C++ runtimes).
-EXPECTED_DEPENDS = ["libasound2", "libc6", "libfltk1.3", "libstdc++6", "libx11-6", "libxrandr2",
-                    "libxtst6"]
+EXPECTED_DEPENDS = ["libasound2", "libc6", "libx11-6", "libxrandr2", "libxtst6"]
+# FLTK's archive and the C++ runtime are linked into verrimot: no dependency on either.
+LINKED_IN = ["libfltk1.3", "libstdc++6"]
 
 
 def run(*command, **kwargs):
@@ -107,6 +108,8 @@ class DebianPackage(unittest.TestCase):
         depends = {re.sub(r"\s*\(.*\)", "", d.strip()) for d in fields["Depends"].split(",")}
         for library in EXPECTED_DEPENDS:
             self.assertIn(library, depends, fields["Depends"])
+        for library in LINKED_IN:
+            self.assertNotIn(library, depends, fields["Depends"])
         # Versioned, as dpkg-shlibdeps writes them from the symbols used.
         self.assertRegex(fields["Depends"], r"libc6 \(>= [0-9.]+\)")
         self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+>$")
