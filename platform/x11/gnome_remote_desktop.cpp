@@ -83,7 +83,6 @@ RemoteDesktop::RemoteDesktop(Bus bus)
                                  .get());
     // Listening before Start, so that neither the node nor an early Closed can be missed.
     watchSignals();
-    live_ = true;
     call("start the session", remoteDesktopName, session_.c_str(), remoteSessionInterface, "Start",
          nullptr);
     waitForStreamNode();

@@ -62,7 +62,7 @@ private:
     std::string stream_;        // the monitor stream's object path
     std::vector<Slot> watches_; // the signal matches, dropped before the connection
     std::uint32_t node_ = 0;
-    bool live_ = false;
+    bool live_ = true; // until mutter says otherwise; a constructor that throws leaves no object
 };
 
 } // namespace gnome

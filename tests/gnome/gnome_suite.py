@@ -260,6 +260,27 @@ def session_closed(run):
            f"the program clicked after its session closed: {run.player.buttons(since=closed)}")
 
 
+def other_monitor(run):
+    """The user moves the pointer onto the second monitor, which the program's stream does not
+    record: the stream's cursor metadata turns invalid, the read fails, and the next tick
+    deactivates instead of clicking. A backend that kept the last position it had seen (the
+    click point) would go on clicking wherever the user's pointer is on the other monitor."""
+    dismissed = start_up(run)
+    point = click_point(run.player)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    expect_clicks(clicks, point, dismissed)
+    time.sleep(0.5)
+    moved = time.monotonic()
+    run.user.move_by(run.player.width, 0)
+    farewell, shown = run.wait_for_box("the farewell box after the pointer left the monitor",
+                                       PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
+                 PERIOD)
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=moved),
+           f"the program clicked after the pointer left: {run.player.buttons(since=moved)}")
+
+
 def _new_user(bed):
     try:
         return RemoteUser(bed)
@@ -340,6 +361,7 @@ SCENARIOS = {
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
     "session-closed": (session_closed, {}),
+    "other-monitor": (other_monitor, {"monitors": ((1280, 800), (1024, 768))}),
 }
 OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire}
 

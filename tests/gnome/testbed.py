@@ -36,6 +36,7 @@ class GnomeSession:
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
                  pipewire=True):
         self.processes, self.work = processes, work
+        work = os.path.abspath(work)
         self.runtime = os.path.join(work, "runtime")
         os.makedirs(self.runtime, mode=0o700)
         os.chmod(self.runtime, 0o700)
@@ -227,6 +228,10 @@ class RemoteUser:
 
     def move(self, x, y):
         self._notify("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (self.stream, x, y)))
+
+    def move_by(self, dx, dy):
+        """A relative move, as a mouse makes: it may leave the recorded monitor."""
+        self._notify("NotifyPointerMotionRelative", GLib.Variant("(dd)", (dx, dy)))
 
     def click(self, x, y):
         self.move(x, y)
