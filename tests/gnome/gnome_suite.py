@@ -335,7 +335,7 @@ def refused_without_mutter(args, work, processes):
     env = dict(bed.env, DISPLAY=xvfb.display, WAYLAND_DISPLAY="wayland-0",
                XDG_SESSION_TYPE="wayland")
     env.pop("XAUTHORITY", None)
-    sentence = "It works in GNOME's Wayland session and in X11 sessions."
+    sentence = "It works in GNOME's Wayland session and in X11 sessions"
     cases = [
         ("a session bus without mutter", env),
         ("no session bus at all", dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")),
