@@ -53,21 +53,36 @@ def tree(roots):
 
 
 def counters(pids):
-    """(CPU seconds, voluntary switches, all switches) summed over pids and their threads."""
-    cpu = voluntary = switches = 0
+    """(CPU seconds, voluntary switches, {thread: all its switches}) summed over pids; the CPU
+    time is each process's clock, all its threads, ended ones included."""
+    cpu = voluntary = 0
+    threads = {}
     for pid in pids:
         try:
             cpu += time.clock_gettime_ns(cpu_clock(pid))
-            threads = os.listdir(f"/proc/{pid}/task")
+            tids = os.listdir(f"/proc/{pid}/task")
         except OSError:
             continue
-        for tid in threads:
+        for tid in tids:
             status = read_status(f"{pid}/task/{tid}",
                                  ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"))
             mine = status.get("voluntary_ctxt_switches", 0)
             voluntary += mine
-            switches += mine + status.get("nonvoluntary_ctxt_switches", 0)
-    return cpu / 1e9, voluntary, switches
+            threads[tid] = mine + status.get("nonvoluntary_ctxt_switches", 0)
+    return cpu / 1e9, voluntary, threads
+
+
+def switches_between(before, after):
+    """Context switches of the threads that lived through both counts."""
+    return sum(after[tid] - before[tid] for tid in after if tid in before)
+
+
+def command(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
 
 
 class Watch:
@@ -78,14 +93,40 @@ class Watch:
         self.marks = []
 
     def mark(self):
-        self.marks.append((counters([self.program]), counters(tree(self.session_roots))))
+        if self.program:
+            self.peak_rss = read_status(self.program, ("VmHWM",)).get("VmHWM", 0) * 1024
+        pids = tree(self.session_roots)
+        self.names = {pid: command(pid) for pid in pids}
+        self.marks.append((counters([self.program]) if self.program else (0, 0, {}),
+                           {pid: counters([pid]) for pid in pids}))
 
     def per_tick(self, ticks):
         (own0, all0), (own1, all1) = self.marks
-        return {"own_cpu": (own1[0] - own0[0]) / ticks,
+        # Processes that lived through the whole watch; one that started or ended inside it
+        # would count its whole life or nothing.
+        both = [pid for pid in all1 if pid in all0]
+        by_process = {}
+        for pid in both:
+            cpu = (all1[pid][0] - all0[pid][0]) / ticks
+            switches = switches_between(all0[pid][2], all1[pid][2]) / ticks
+            name = "verrimot" if pid == self.program else self.names.get(pid, "?")
+            old = by_process.get(name, (0.0, 0.0))
+            by_process[name] = (old[0] + cpu, old[1] + switches)
+        return {"peak_rss": getattr(self, "peak_rss", 0),
+                "own_cpu": (own1[0] - own0[0]) / ticks,
                 "own_wakeups": (own1[1] - own0[1]) / ticks,
-                "all_cpu": (all1[0] - all0[0]) / ticks,
-                "all_switches": (all1[2] - all0[2]) / ticks}
+                "by_process": by_process}
+
+
+def baseline(roots, seconds, settle=5.0):
+    """The session's own cost per period with nothing happening, before verrimot starts (once
+    it has settled after its start): what its daemons spend anyway."""
+    time.sleep(settle)
+    idle = Watch(None, roots)
+    idle.mark()
+    time.sleep(seconds)
+    idle.mark()
+    return idle.per_tick(seconds / PERIOD)
 
 
 def sleep_until(moment):
@@ -117,6 +158,7 @@ def x11_session(args, work, ticks):
         home = desktop.alsa_capture_home(os.path.join(work, "home"),
                                          os.path.join(work, "cue.raw"))
         env = dict(xvfb.env(), HOME=home, NO_AT_BRIDGE="1", DBUS_SESSION_BUS_ADDRESS="disabled:")
+        idle = baseline([xvfb.process.pid], ticks * PERIOD)
         program = processes.start([args.verrimot], env=env)
         watch = Watch(program.pid, [xvfb.process.pid, program.pid])
         notice = desktop.wait_for_window(xvfb.display, TITLE, 15)
@@ -135,7 +177,7 @@ def x11_session(args, work, ticks):
         code = desktop.wait_for_exit(program, CLOSING_PAUSE + 5, "verrimot to end")
         if code != 0:
             raise Failure(f"verrimot ended with exit code {code} on X11")
-        return watch.per_tick(ticks)
+        return watch.per_tick(ticks), idle
 
 
 def gnome_session(args, work, ticks):
@@ -148,9 +190,10 @@ def gnome_session(args, work, ticks):
     with desktop.Processes() as processes:
         bed = GnomeSession(processes, work, monitors=(SCREEN,))
         run = gnome_suite.Run(processes, Options, work, bed)
+        daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.mutter.pid]
+        idle = baseline(daemons, ticks * PERIOD)
         run.start()
-        roots = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.mutter.pid,
-                 run.process.pid]
+        roots = daemons + [run.process.pid]
         watch = Watch(run.process.pid, roots)
         notice, _ = run.wait_for_box("the start-up notice", 20)
         dismissed = run.dismiss(notice, "the start-up notice")
@@ -167,24 +210,46 @@ def gnome_session(args, work, ticks):
         code, _ = run.wait_for_end(CLOSING_PAUSE + 5, "verrimot to end")
         if code != 0:
             raise Failure(f"verrimot ended with exit code {code} on GNOME")
-        return watch.per_tick(ticks)
+        return watch.per_tick(ticks), idle
 
 
-def markdown(x11, gnome, ticks, started):
+# WirePlumber on this headless machine keeps waking some 40 times a second whatever happens
+# (no logind, no devices to watch), far above anything a tick costs; it is shown on its own.
+NOISY = "wireplumber"
+
+
+def markdown(measured, idle, ticks, started):
     def ms(seconds):
         return f"{1000 * seconds:.3f} ms"
 
+    def session(figures, key):
+        return sum(values[key] for name, values in figures["by_process"].items()
+                   if name != NOISY)
+
+    def noisy(figures, key):
+        return figures["by_process"].get(NOISY, (0.0, 0.0))[key]
+
+    x11, gnome = measured["x11"], measured["gnome"]
     rows = [
         ("verrimot: CPU per tick", ms(x11["own_cpu"]), ms(gnome["own_cpu"])),
         ("verrimot: wakeups per tick (voluntary switches, all its threads)",
          f"{x11['own_wakeups']:.1f}", f"{gnome['own_wakeups']:.1f}"),
-        ("whole session: CPU per tick", ms(x11["all_cpu"]), ms(gnome["all_cpu"])),
-        ("whole session: context switches per tick", f"{x11['all_switches']:.1f}",
-         f"{gnome['all_switches']:.1f}"),
+        ("verrimot: peak RSS (VmHWM, at the end of the watch)",
+         f"{x11['peak_rss'] / 1e6:.1f} MB", f"{gnome['peak_rss'] / 1e6:.1f} MB"),
+        ("whole session: CPU per tick", ms(session(x11, 0)), ms(session(gnome, 0))),
+        ("whole session: context switches per tick", f"{session(x11, 1):.1f}",
+         f"{session(gnome, 1):.1f}"),
+        ("whole session before verrimot starts, nothing moving: CPU per 2.5 s",
+         ms(session(idle["x11"], 0)), ms(session(idle["gnome"], 0))),
+        ("whole session before verrimot starts: context switches per 2.5 s",
+         f"{session(idle['x11'], 1):.1f}", f"{session(idle['gnome'], 1):.1f}"),
+        ("WirePlumber apart: CPU, context switches per 2.5 s (while watching; before)", "—",
+         f"{ms(noisy(gnome, 0))}, {noisy(gnome, 1):.0f}; "
+         f"{ms(noisy(idle['gnome'], 0))}, {noisy(idle['gnome'], 1):.0f}"),
     ]
-    lines = [f"Measured {started:%Y-%m-%d %H:%M %Z}, {ticks} ticks watched on each desktop; "
-             "whole session on X11: Xvfb and verrimot; on GNOME: dbus-daemon, PipeWire, "
-             "WirePlumber, mutter --headless with Xwayland, and verrimot. Headless mutter "
+    lines = [f"Measured {started:%Y-%m-%d %H:%M %Z}, {ticks} ticks watched on each desktop. "
+             "Whole session on X11: Xvfb and verrimot; on GNOME: dbus-daemon, PipeWire, mutter "
+             "--headless with its Xwayland, and verrimot (WirePlumber apart). Headless mutter "
              "composes in software: its figures are an upper bound.", "",
              "| figure | X11 (Xvfb) | GNOME on Wayland (headless mutter) |", "|---|---|---|"]
     lines += [f"| {' | '.join(row)} |" for row in rows]
@@ -199,14 +264,18 @@ def main():
     parser.add_argument("--ticks", type=int, default=12, help="watched ticks per desktop")
     args = parser.parse_args()
     started = datetime.datetime.now().astimezone()
-    measured = {}
+    measured, idle = {}, {}
     for name, run in (("x11", x11_session), ("gnome", gnome_session)):
         work = os.path.join(args.work, name)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
         print(f"{name}: one session with {args.ticks} ticks watched", flush=True)
-        measured[name] = run(args, work, args.ticks)
-    text = markdown(measured["x11"], measured["gnome"], args.ticks, started)
+        measured[name], idle[name] = run(args, work, args.ticks)
+        for what, figures in (("per tick", measured[name]), ("per period, idle", idle[name])):
+            for process, (cpu, switches) in sorted(figures["by_process"].items(),
+                                                   key=lambda item: -item[1][0]):
+                print(f"  {what}: {process}: {1000 * cpu:.3f} ms, {switches:.1f} switches")
+    text = markdown(measured, idle, args.ticks, started)
     with open(args.out, "w") as f:
         f.write(text)
     print()
