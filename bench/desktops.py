@@ -197,6 +197,7 @@ def gnome_session(args, work, ticks):
         watch = Watch(run.process.pid, roots)
         notice, _ = run.wait_for_box("the start-up notice", 20)
         dismissed = run.dismiss(notice, "the start-up notice")
+        run.start_player()
 
         def clicks_since(since):
             return [press[0] for press in run.player.clicks(since)]

@@ -93,11 +93,11 @@ class Player:
 class Run:
     """The program on a GNOME session, with the player full screen and the user at the desk."""
 
-    def __init__(self, processes, args, work, bed, player=True):
+    def __init__(self, processes, args, work, bed):
         self.args, self.work, self.processes, self.bed = args, work, processes, bed
         self.capture = os.path.join(work, "cue.raw")
         desktop.alsa_capture_home(bed.home, self.capture)
-        self.player = Player(processes, bed, work) if player else None
+        self.player = None
         self.user = RemoteUser(bed)
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.process = None
@@ -142,6 +142,10 @@ class Run:
                    f"the click on {what} reached the player: the box was below it")
         return clicked
 
+    def start_player(self):
+        """The user starts the video, full screen, as the notice told them to."""
+        self.player = Player(self.processes, self.bed, self.work)
+
     def wait_for_end(self, timeout, what):
         try:
             code = self.process.wait(timeout=timeout)
@@ -176,11 +180,14 @@ def click_point(player):
 
 
 def start_up(run):
-    """From the start to the notice dismissed by the user, who then moves the pointer during
-    the pause, which deactivates nothing. Returns when the notice was dismissed."""
+    """From the start to the notice dismissed by the user, who then starts the full-screen
+    video and moves the pointer during the pause, which deactivates nothing. Returns when the
+    notice was dismissed."""
     run.start()
     notice, _ = run.wait_for_box("the start-up notice", 20)
     dismissed = run.dismiss(notice, "the start-up notice")
+    run.start_player()
+    expect(time.monotonic() - dismissed < 4, "the player took too long to start")
     run.user.move(run.player.width - 1, run.player.height - 1)
     return dismissed
 
