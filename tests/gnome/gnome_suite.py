@@ -123,7 +123,7 @@ class Run:
         """Clicks the box's OK button as the user. The pointer goes there first, and the click
         is made once Xwayland sees the pointer there (over an X window, i.e. the box: it is the
         only one) rather than over the full-screen player: a box below the player would
-        never close. Returns when the click was made."""
+        never close. Returns when the button's release was sent."""
         def over_box():
             x, y, width, height = self.bed.window_geometry(window)
             point = (x + width - OK_FROM_RIGHT, y + height - OK_FROM_BOTTOM)
@@ -133,12 +133,12 @@ class Run:
 
         point = desktop.wait_until(f"the pointer to be over {what} (above the player)",
                                    over_box, 5, 0.1)
-        clicked = time.monotonic()
-        self.user.click(*point)
+        before = time.monotonic()
+        clicked = self.user.click(*point)
         desktop.wait_until(f"{what} to close on a click on its OK button",
                            lambda: not self.bed.window_shown(window), 5)
         if self.player:
-            expect(not self.player.buttons(since=clicked),
+            expect(not self.player.buttons(since=before),
                    f"the click on {what} reached the player: the box was below it")
         return clicked
 

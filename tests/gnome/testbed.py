@@ -234,10 +234,12 @@ class RemoteUser:
         self._notify("NotifyPointerMotionRelative", GLib.Variant("(dd)", (dx, dy)))
 
     def click(self, x, y):
+        """Moves to (x, y), then presses and releases; returns when the release was sent."""
         self.move(x, y)
         time.sleep(0.05)
         self._notify("NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, True)))
         self._notify("NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, False)))
+        return time.monotonic()
 
     def close(self):
         self.bus.close_sync(None)
