@@ -1,4 +1,10 @@
 // The session bus connection and the small questions asked of the bus itself.
+//
+// Implemented:
+//  [X] a connection of our own to the user's session bus, and whether a name has an owner.
+// Not implemented:
+//  [ ] the system bus or a bus address of the program's choosing: GNOME's interfaces are on the
+//      session bus the environment names.
 #include "platform/x11/gnome_bus.h"
 
 #include <cstring>

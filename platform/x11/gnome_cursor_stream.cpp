@@ -3,6 +3,14 @@
 // The frames themselves are never looked at: the buffers are not even mapped into this
 // process. The format offered is any raw video at the monitor's size with a low maximum frame
 // rate, and once it is agreed the stream asks for a header and cursor metadata on each buffer.
+//
+// Implemented:
+//  [X] the pointer's position from the newest buffer's SPA_META_Cursor; none for an id of 0
+//      (mutter's "not on this monitor") or once the stream has left the streaming state.
+//  [X] at most 5 frames a second; shared-memory buffers, never mapped.
+// Not implemented:
+//  [ ] the frames' pixels and the pointer's image: nothing here needs them.
+//  [ ] reconnecting a stream that ended: the program deactivates instead.
 #include "platform/x11/gnome_cursor_stream.h"
 
 #include "platform/x11/gnome_bus.h"

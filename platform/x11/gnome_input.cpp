@@ -1,4 +1,11 @@
 // GNOME's remote-desktop input, watched from FLTK's loop.
+//
+// Implemented:
+//  [X] the choice: mutter's interfaces on the session bus, or nothing (the caller refuses).
+//  [X] GetCursorPos, SetCursorPos and mouse_event's left button, each after handling what has
+//      arrived on both connections; the error box when the session cannot be opened.
+// Not implemented:
+//  [ ] the xdg-desktop-portal's remote desktop: it asks the user's permission on every start.
 #include "platform/x11/gnome_input.h"
 
 #include <cstdio>

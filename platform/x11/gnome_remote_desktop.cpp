@@ -4,6 +4,14 @@
 // to it, RecordMonitor("") for the primary monitor with cursor-mode 2 (the pointer as metadata,
 // not drawn into the frames), then Start on the remote-desktop session, which starts both;
 // the stream's PipeWire node is announced by a signal some 50 ms later.
+//
+// Implemented:
+//  [X] the two sessions, started once; NotifyPointerMotionAbsolute on the stream and
+//      NotifyPointerButton(BTN_LEFT), sent without waiting; Closed, an error answer and mutter
+//      leaving the bus end the session's life.
+// Not implemented:
+//  [ ] the keyboard, the scroll wheel and other buttons: the program only clicks.
+//  [ ] opening a new session once mutter closed one: the program deactivates instead.
 #include "platform/x11/gnome_remote_desktop.h"
 
 #include <chrono>
