@@ -5,9 +5,11 @@
 # (bench/peers/verrimot-peer.sh) and one of the Python peer (bench/peers/verrimot-peer.py), each
 # on a private Xvfb, and prints the table of their costs.
 # The table is also written to build/bench/results.md; the sessions' logs stay in
-# build/bench/sessions. Everything it builds goes under build/bench.
+# build/bench/sessions. Then what the ticks cost the whole desktop session, on X11 and in a
+# headless GNOME Wayland session (bench/desktops.py, into build/bench/desktops.md). Everything
+# it builds goes under build/bench.
 #
-#     bash bench/run.sh [--ticks N] [--no-perf] [--only NAME,...]   (about 4 minutes with 24 ticks)
+#     bash bench/run.sh [--ticks N] [--no-perf] [--only NAME,...]   (about 7 minutes with 24 ticks)
 #
 # --work DIR and --out FILE put the sessions and the table elsewhere, for a second run (the
 # hour-long one) beside the usual one.
@@ -45,3 +47,9 @@ python3 bench/bench.py --verrimot "$out/linux/verrimot" \
     --shell-peer "$root/bench/peers/verrimot-peer.sh" \
     --python-peer "$root/bench/peers/verrimot-peer.py" --resources "$root/resources" \
     ${exe:+--exe "$exe"} --work "$out/sessions" --out "$out/results.md" "$@"
+
+step "Desktops: X11 and GNOME on Wayland"
+# Debian's own python3: the GNOME session's scripted user needs its GObject bindings.
+/usr/bin/python3 bench/desktops.py --verrimot "$out/linux/verrimot" \
+    --listener "$out/tools/verrimot_xi_listener" --resources "$root/resources" \
+    --work "$out/desktops" --out "$out/desktops.md"

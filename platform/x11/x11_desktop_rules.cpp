@@ -61,8 +61,9 @@ std::optional<std::string> waylandEnvironmentSign() {
 }
 
 const std::string_view waylandRefusal =
-    "Verrimot cannot work in a Wayland session: there it can neither move the pointer nor click, "
-    "nor see where the pointer is. Log out, choose an X11 session on the login screen (the "
-    "session named \"on Xorg\" or \"(X11)\"), and start Verrimot again.";
+    "Verrimot cannot work in this Wayland session: there it can neither move the pointer nor "
+    "click, nor see where the pointer is. It works in GNOME's Wayland session and in X11 "
+    "sessions: log out, choose GNOME or an X11 session on the login screen (the session named "
+    "\"on Xorg\" or \"(X11)\"), and start Verrimot again.";
 
 } // namespace x11

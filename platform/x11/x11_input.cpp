@@ -8,10 +8,13 @@
 //  [X] GetCursorPos: XQueryPointer, in the primary monitor's pixels; false off this X screen.
 //  [X] SetCursorPos: XWarpPointer, clamped to what the protocol carries.
 //  [X] mouse_event: XTest presses and releases of the button the pointer mapping makes primary.
+//  [X] in GNOME's Wayland session, all three through mutter's remote-desktop API instead
+//      (gnome_input.h).
 // Not implemented:
-//  [ ] moves and clicks in a Wayland session: Xwayland would not pass them on, so the program
-//      refuses such a session before it starts.
+//  [ ] moves and clicks in any other Wayland session: Xwayland would not pass them on, so the
+//      program refuses such a session before it starts.
 #include "platform/platform.h"
+#include "platform/x11/gnome_input.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_session.h"
 
@@ -36,6 +39,9 @@ int toProtocolCoordinate(std::int64_t value) {
 namespace platform {
 
 bool GetCursorPos(Point& point) {
+    if (gnome::Input* gnome = gnome::activeInput()) {
+        return gnome->cursorPosition(point);
+    }
     Display* display = x11::session().display();
     Window root = 0;
     Window child = 0;
@@ -55,6 +61,9 @@ bool GetCursorPos(Point& point) {
 }
 
 bool SetCursorPos(std::int32_t x, std::int32_t y) {
+    if (gnome::Input* gnome = gnome::activeInput()) {
+        return gnome->moveCursor(x, y);
+    }
     Display* display = x11::session().display();
     const x11::MonitorArea primary = x11::session().primaryMonitor().area();
     XWarpPointer(display, None, XDefaultRootWindow(display), 0, 0, 0, 0,
@@ -69,6 +78,15 @@ bool SetCursorPos(std::int32_t x, std::int32_t y) {
 // turns into the primary one: the right one for a left-handed mouse. Without XTest there is no
 // way to click; the events are lost without a report, as a refused Windows input event is.
 void mouse_event(std::uint32_t flags, std::int32_t, std::int32_t, std::uint32_t, std::uintptr_t) {
+    if (gnome::Input* gnome = gnome::activeInput()) {
+        if ((flags & MouseEventLeftDown) != 0) {
+            gnome->setPrimaryButton(true);
+        }
+        if ((flags & MouseEventLeftUp) != 0) {
+            gnome->setPrimaryButton(false);
+        }
+        return;
+    }
     x11::Session& session = x11::session();
     if (!session.hasXTest()) {
         return;

@@ -41,9 +41,10 @@ DRIFT = 0.02  # how far the last tick may be from its due time
 
 # What the program says, in its box and on standard error, when it refuses a Wayland session.
 WAYLAND_REFUSAL = (
-    "Verrimot cannot work in a Wayland session: there it can neither move the pointer nor click, "
-    "nor see where the pointer is. Log out, choose an X11 session on the login screen (the "
-    'session named "on Xorg" or "(X11)"), and start Verrimot again.'
+    "Verrimot cannot work in this Wayland session: there it can neither move the pointer nor "
+    "click, nor see where the pointer is. It works in GNOME's Wayland session and in X11 "
+    'sessions: log out, choose GNOME or an X11 session on the login screen (the session named '
+    '"on Xorg" or "(X11)"), and start Verrimot again.'
 )
 
 
@@ -83,7 +84,9 @@ class Run:
             desktop.alsa_capture_home(home, self.capture)
         else:
             desktop.alsa_silent_home(home)
-        self.env = dict(self.xvfb.env(), HOME=home)
+        # No session bus: in a Wayland session the program would look there for GNOME's
+        # remote desktop, and find the developer's own when the suite runs inside GNOME.
+        self.env = dict(self.xvfb.env(), HOME=home, DBUS_SESSION_BUS_ADDRESS="disabled:")
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.process = None
         self.boxes_seen = []

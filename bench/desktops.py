@@ -1,0 +1,291 @@
+"""What verrimot's ticks cost the whole desktop session, on X11 (Xvfb) and in GNOME's Wayland
+session (the headless GNOME session of tests/gnome), side by side.
+
+    desktops.py --verrimot PATH --listener PATH --resources DIR --work DIR --out FILE
+                [--ticks N]
+
+Each desktop runs one session: the user dismisses the notice, lets the ticks pass, moves the
+pointer by one pixel and dismisses the farewell. Over the watched ticks (half a period after the
+first click to half a period after the last one) it counts:
+
+- verrimot alone: its CPU time (its CPU-time clock, all threads) and its voluntary context
+  switches, per tick;
+- the whole session: the same CPU time and all context switches (voluntary and not) of every
+  process of the desktop: on X11 the X server and verrimot; on GNOME the session bus,
+  PipeWire, WirePlumber, mutter with its Xwayland, and verrimot. The scripted user, the
+  click listener and the Wayland player window are the test's instruments and stay out.
+
+Headless mutter composes in software (no GPU here), so the GNOME figures are an upper bound for
+a desktop whose compositor draws on a GPU. Run by bench/run.sh with Debian's python3, whose
+GObject bindings the GNOME user needs.
+"""
+
+import argparse
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "e2e"), os.path.join(HERE, "..", "tests", "gnome")]
+
+import desktop  # noqa: E402
+from desktop import Failure  # noqa: E402
+from sampler import cpu_clock, descendants, read_status  # noqa: E402
+from xinput import Listener  # noqa: E402
+
+TITLE = "Verrimot"
+PERIOD = 2.5
+FIRST_TICK = 8.5
+CLOSING_PAUSE = 1.5
+SCREEN = (1920, 1080)
+
+
+def tree(roots):
+    """The pids of roots and all their descendants."""
+    found = []
+    for root in roots:
+        found.append(root)
+        found += descendants(root)
+    return found
+
+
+def counters(pids):
+    """(CPU seconds, voluntary switches, {thread: all its switches}) summed over pids; the CPU
+    time is each process's clock, all its threads, ended ones included."""
+    cpu = voluntary = 0
+    threads = {}
+    for pid in pids:
+        try:
+            cpu += time.clock_gettime_ns(cpu_clock(pid))
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            status = read_status(f"{pid}/task/{tid}",
+                                 ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"))
+            mine = status.get("voluntary_ctxt_switches", 0)
+            voluntary += mine
+            threads[tid] = mine + status.get("nonvoluntary_ctxt_switches", 0)
+    return cpu / 1e9, voluntary, threads
+
+
+def switches_between(before, after):
+    """Context switches of the threads that lived through both counts."""
+    return sum(after[tid] - before[tid] for tid in after if tid in before)
+
+
+def command(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+class Watch:
+    """The counters of verrimot and of the session's processes at the watch's two bounds."""
+
+    def __init__(self, program, session_roots):
+        self.program, self.session_roots = program, session_roots
+        self.marks = []
+
+    def mark(self):
+        if self.program:
+            self.peak_rss = read_status(self.program, ("VmHWM",)).get("VmHWM", 0) * 1024
+        pids = tree(self.session_roots)
+        self.names = {pid: command(pid) for pid in pids}
+        self.marks.append((counters([self.program]) if self.program else (0, 0, {}),
+                           {pid: counters([pid]) for pid in pids}))
+
+    def per_tick(self, ticks):
+        (own0, all0), (own1, all1) = self.marks
+        # Processes that lived through the whole watch; one that started or ended inside it
+        # would count its whole life or nothing.
+        both = [pid for pid in all1 if pid in all0]
+        by_process = {}
+        for pid in both:
+            cpu = (all1[pid][0] - all0[pid][0]) / ticks
+            switches = switches_between(all0[pid][2], all1[pid][2]) / ticks
+            name = "verrimot" if pid == self.program else self.names.get(pid, "?")
+            old = by_process.get(name, (0.0, 0.0))
+            by_process[name] = (old[0] + cpu, old[1] + switches)
+        return {"peak_rss": getattr(self, "peak_rss", 0),
+                "own_cpu": (own1[0] - own0[0]) / ticks,
+                "own_wakeups": (own1[1] - own0[1]) / ticks,
+                "by_process": by_process}
+
+
+def baseline(roots, seconds, settle=5.0):
+    """The session's own cost per period with nothing happening, before verrimot starts (once
+    it has settled after its start): what its daemons spend anyway."""
+    time.sleep(settle)
+    idle = Watch(None, roots)
+    idle.mark()
+    time.sleep(seconds)
+    idle.mark()
+    return idle.per_tick(seconds / PERIOD)
+
+
+def sleep_until(moment):
+    time.sleep(max(0.0, moment - time.monotonic()))
+
+
+def watch_ticks(watch, clicks_since, dismissed, ticks):
+    """From the notice's dismissal: waits for the first click, marks half a period after
+    it, waits for ticks more clicks and marks half a period after the last. Returns the time
+    of the last click."""
+    first = desktop.wait_until("the first click", lambda: clicks_since(dismissed)[:1],
+                               FIRST_TICK + 5)[0]
+    sleep_until(first + PERIOD / 2)
+    watch.mark()
+    clicks = desktop.wait_until(f"{ticks} more clicks",
+                                lambda: clicks_since(first + 0.1)[:ticks]
+                                if len(clicks_since(first + 0.1)) >= ticks else None,
+                                ticks * PERIOD + 5)
+    sleep_until(clicks[-1] + PERIOD / 2)
+    watch.mark()
+    return clicks[-1]
+
+
+def x11_session(args, work, ticks):
+    with desktop.Processes() as processes:
+        xvfb = desktop.Xvfb(processes, *SCREEN, log=subprocess.DEVNULL)
+        listener = Listener(processes, args.listener, xvfb.display,
+                            os.path.join(work, "input.log"))
+        home = desktop.alsa_capture_home(os.path.join(work, "home"),
+                                         os.path.join(work, "cue.raw"))
+        env = dict(xvfb.env(), HOME=home, NO_AT_BRIDGE="1", DBUS_SESSION_BUS_ADDRESS="disabled:")
+        idle = baseline([xvfb.process.pid], ticks * PERIOD)
+        program = processes.start([args.verrimot], env=env)
+        watch = Watch(program.pid, [xvfb.process.pid, program.pid])
+        notice = desktop.wait_for_window(xvfb.display, TITLE, 15)
+        dismissed = time.monotonic()
+        desktop.dismiss_window(xvfb.display, notice)
+
+        def clicks_since(since):
+            return [e.time for e in listener.events("press", since, code=1)]
+
+        last = watch_ticks(watch, clicks_since, dismissed, ticks)
+        sleep_until(last + PERIOD / 2 + 0.15)
+        x, y = desktop.click_point(*SCREEN)
+        desktop.move_pointer(xvfb.display, x + 1, y)
+        farewell = desktop.wait_for_window(xvfb.display, TITLE, PERIOD + 5)
+        desktop.dismiss_window(xvfb.display, farewell)
+        code = desktop.wait_for_exit(program, CLOSING_PAUSE + 5, "verrimot to end")
+        if code != 0:
+            raise Failure(f"verrimot ended with exit code {code} on X11")
+        return watch.per_tick(ticks), idle
+
+
+def gnome_session(args, work, ticks):
+    import gnome_suite  # the GNOME suite's player and user, with Debian's GObject bindings
+    from testbed import GnomeSession
+
+    class Options:
+        verrimot, resources = args.verrimot, args.resources
+
+    with desktop.Processes() as processes:
+        bed = GnomeSession(processes, work, monitors=(SCREEN,))
+        run = gnome_suite.Run(processes, Options, work, bed)
+        daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.mutter.pid]
+        idle = baseline(daemons, ticks * PERIOD)
+        run.start()
+        roots = daemons + [run.process.pid]
+        watch = Watch(run.process.pid, roots)
+        notice, _ = run.wait_for_box("the start-up notice", 20)
+        dismissed = run.dismiss(notice, "the start-up notice")
+        run.start_player()
+
+        def clicks_since(since):
+            return [press[0] for press in run.player.clicks(since)]
+
+        last = watch_ticks(watch, clicks_since, dismissed, ticks)
+        sleep_until(last + PERIOD / 2 + 0.15)
+        x, y = desktop.click_point(run.player.width, run.player.height)
+        run.user.move(x + 1, y)
+        farewell, _ = run.wait_for_box("the farewell box", PERIOD + 5)
+        run.dismiss(farewell, "the farewell box")
+        code, _ = run.wait_for_end(CLOSING_PAUSE + 5, "verrimot to end")
+        if code != 0:
+            raise Failure(f"verrimot ended with exit code {code} on GNOME")
+        return watch.per_tick(ticks), idle
+
+
+# WirePlumber on this headless machine keeps waking some 40 times a second whatever happens
+# (no logind, no devices to watch), far above anything a tick costs; it is shown on its own.
+NOISY = "wireplumber"
+
+
+def markdown(measured, idle, ticks, started):
+    def ms(seconds):
+        return f"{1000 * seconds:.3f} ms"
+
+    def session(figures, key):
+        return sum(values[key] for name, values in figures["by_process"].items()
+                   if name != NOISY)
+
+    def noisy(figures, key):
+        return figures["by_process"].get(NOISY, (0.0, 0.0))[key]
+
+    x11, gnome = measured["x11"], measured["gnome"]
+    rows = [
+        ("verrimot: CPU per tick", ms(x11["own_cpu"]), ms(gnome["own_cpu"])),
+        ("verrimot: wakeups per tick (voluntary switches, all its threads)",
+         f"{x11['own_wakeups']:.1f}", f"{gnome['own_wakeups']:.1f}"),
+        ("verrimot: peak RSS (VmHWM, at the end of the watch)",
+         f"{x11['peak_rss'] / 1e6:.1f} MB", f"{gnome['peak_rss'] / 1e6:.1f} MB"),
+        ("whole session: CPU per tick", ms(session(x11, 0)), ms(session(gnome, 0))),
+        ("whole session: context switches per tick", f"{session(x11, 1):.1f}",
+         f"{session(gnome, 1):.1f}"),
+        ("whole session before verrimot starts, nothing moving: CPU per 2.5 s",
+         ms(session(idle["x11"], 0)), ms(session(idle["gnome"], 0))),
+        ("whole session before verrimot starts: context switches per 2.5 s",
+         f"{session(idle['x11'], 1):.1f}", f"{session(idle['gnome'], 1):.1f}"),
+        ("WirePlumber apart: CPU, context switches per 2.5 s (while watching; before)", "—",
+         f"{ms(noisy(gnome, 0))}, {noisy(gnome, 1):.0f}; "
+         f"{ms(noisy(idle['gnome'], 0))}, {noisy(idle['gnome'], 1):.0f}"),
+    ]
+    lines = [f"Measured {started:%Y-%m-%d %H:%M %Z}, {ticks} ticks watched on each desktop. "
+             "Whole session on X11: Xvfb and verrimot; on GNOME: dbus-daemon, PipeWire, mutter "
+             "--headless with its Xwayland, and verrimot (WirePlumber apart). Headless mutter "
+             "composes in software: its figures are an upper bound.", "",
+             "| figure | X11 (Xvfb) | GNOME on Wayland (headless mutter) |", "|---|---|---|"]
+    lines += [f"| {' | '.join(row)} |" for row in rows]
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    for option in ("--verrimot", "--listener", "--resources", "--work", "--out"):
+        parser.add_argument(option, required=True)
+    parser.add_argument("--ticks", type=int, default=12, help="watched ticks per desktop")
+    args = parser.parse_args()
+    started = datetime.datetime.now().astimezone()
+    measured, idle = {}, {}
+    for name, run in (("x11", x11_session), ("gnome", gnome_session)):
+        work = os.path.join(args.work, name)
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        print(f"{name}: one session with {args.ticks} ticks watched", flush=True)
+        measured[name], idle[name] = run(args, work, args.ticks)
+        for what, figures in (("per tick", measured[name]), ("per period, idle", idle[name])):
+            for process, (cpu, switches) in sorted(figures["by_process"].items(),
+                                                   key=lambda item: -item[1][0]):
+                print(f"  {what}: {process}: {1000 * cpu:.3f} ms, {switches:.1f} switches")
+    text = markdown(measured, idle, args.ticks, started)
+    with open(args.out, "w") as f:
+        f.write(text)
+    print()
+    print(text, end="")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)

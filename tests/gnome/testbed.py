@@ -1,0 +1,245 @@
+"""A headless GNOME Wayland session of the test's own, and a scripted user on it.
+
+GnomeSession starts, in a private XDG_RUNTIME_DIR (mode 0700) and HOME: a session bus
+(dbus-daemon --session), PipeWire with WirePlumber (without it the screen-cast streams stay
+paused), then `mutter --headless --wayland --virtual-monitor WxH`, which starts Xwayland for X
+clients such as the program's boxes. Everything stops with the test's Processes.
+
+RemoteUser stands for the person at the desktop: a remote-desktop session of its own on mutter's
+D-Bus API, on a connection of its own that lasts as long as the object (mutter closes a session
+when its caller's connection drops). Its moves and clicks are real pointer input to mutter, as a
+mouse's would be: they reach Wayland and X windows alike and the program's stream sees them.
+
+Needs Debian's python3-gi (Gio) for the D-Bus calls.
+"""
+
+import glob
+import os
+import re
+import subprocess
+import time
+
+import desktop
+from desktop import Failure
+
+from gi.repository import Gio, GLib
+
+REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
+SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
+BTN_LEFT = 0x110
+
+
+class GnomeSession:
+    """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
+    DISPLAY and XAUTHORITY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME)."""
+
+    def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
+                 pipewire=True):
+        self.processes, self.work = processes, work
+        work = os.path.abspath(work)
+        self.runtime = os.path.join(work, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        os.chmod(self.runtime, 0o700)
+        self.home = os.path.join(work, "home")
+        os.makedirs(self.home, exist_ok=True)
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                             "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "PIPEWIRE_REMOTE")}
+        base.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.home,
+                    XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+                    NO_AT_BRIDGE="1")
+        self.env = base
+        self._logs = []
+        self._start_bus()
+        # GNOME's settings (dconf on this bus) before mutter starts, e.g.
+        # ("org.gnome.desktop.peripherals.mouse left-handed", "true"); each is read back.
+        for key, value in settings:
+            schema, name = key.split()
+            subprocess.run(["gsettings", "set", schema, name, value], env=self.env, check=True,
+                           timeout=desktop.TOOL_TIMEOUT)
+            now = subprocess.run(["gsettings", "get", schema, name], env=self.env, check=True,
+                                 capture_output=True, text=True,
+                                 timeout=desktop.TOOL_TIMEOUT).stdout.strip()
+            if now != value:
+                raise Failure(f"the setting {key} is {now}, not {value}")
+        self.pipewire = self.wireplumber = None
+        if pipewire:
+            self.start_pipewire()
+        self.mutter = None
+        if mutter:
+            self._start_mutter(monitors)
+
+    def _log(self, name):
+        log = open(os.path.join(self.work, f"{name}.log"), "w")
+        self._logs.append(log)
+        return log
+
+    def _start_bus(self):
+        read_end, write_end = os.pipe()
+        address = f"unix:path={self.runtime}/bus"
+        self.bus_process = self.processes.start(
+            ["dbus-daemon", "--session", "--nofork", f"--address={address}",
+             f"--print-address={write_end}"],
+            env=self.env, stdout=self._log("dbus"), stderr=subprocess.STDOUT,
+            pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as printed:
+            line = printed.readline().strip()
+        if not line:
+            raise Failure("the session bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = line
+
+    def start_pipewire(self):
+        """PipeWire and WirePlumber (again, after stop_pipewire)."""
+        self.pipewire = self.processes.start(["pipewire"], env=self.env,
+                                             stdout=self._log("pipewire"),
+                                             stderr=subprocess.STDOUT)
+        socket = os.path.join(self.runtime, "pipewire-0")
+        desktop.wait_until("PipeWire to listen", lambda: os.path.exists(socket), 10)
+        self.wireplumber = self.processes.start(["wireplumber"], env=self.env,
+                                                stdout=self._log("wireplumber"),
+                                                stderr=subprocess.STDOUT)
+
+    def stop_pipewire(self):
+        """Ends PipeWire and WirePlumber, as a crashing or restarting PipeWire would go."""
+        for process in (self.wireplumber, self.pipewire):
+            if process is not None:
+                self.processes.stop(process)
+        self.pipewire = self.wireplumber = None
+        socket = os.path.join(self.runtime, "pipewire-0")
+        desktop.wait_until("PipeWire's socket to go", lambda: not os.path.exists(socket), 5)
+
+    def _start_mutter(self, monitors):
+        log_path = os.path.join(self.work, "mutter.log")
+        argv = ["mutter", "--headless", "--wayland"]
+        for width, height in monitors:
+            argv += ["--virtual-monitor", f"{width}x{height}"]
+        with open(log_path, "w") as log:
+            self.mutter = self.processes.start(argv, env=self.env, stdout=log,
+                                               stderr=subprocess.STDOUT)
+
+        def announced():
+            if self.mutter.poll() is not None:
+                raise Failure(f"mutter ended at start (exit code {self.mutter.returncode}): "
+                              + open(log_path).read())
+            with open(log_path) as log:
+                text = log.read()
+            x11 = re.search(r"Using public X11 display (:\d+)", text)
+            wayland = re.search(r"Using Wayland display name '([^']+)'", text)
+            return (x11.group(1), wayland.group(1)) if x11 and wayland else None
+
+        display, wayland = desktop.wait_until("mutter to start", announced, 20)
+        auth = desktop.wait_until(
+            "Xwayland's authority file",
+            lambda: glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*")), 10)
+        self.env.update(WAYLAND_DISPLAY=wayland, DISPLAY=display, XAUTHORITY=auth[0],
+                        XDG_SESSION_TYPE="wayland")
+        self.display = display
+        desktop.wait_until("mutter's remote desktop on the bus",
+                           lambda: self.name_has_owner(REMOTE_DESKTOP)
+                           and self.name_has_owner(SCREEN_CAST), 10)
+
+    def name_has_owner(self, name):
+        done = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name],
+            env=self.env, capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
+        return done.returncode == 0 and "true" in done.stdout
+
+    def tool(self, *argv, check=True):
+        """Runs an X command-line tool on the session's Xwayland; its standard output."""
+        try:
+            done = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{' '.join(argv)} did not return in time") from None
+        if check and done.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {done.stderr.strip()}")
+        return done.stdout.strip()
+
+    def find_windows(self, name):
+        """The X windows (the program's boxes) mapped with exactly this name."""
+        out = self.tool("xdotool", "search", "--onlyvisible", "--name", f"^{name}$", check=False)
+        return [int(w) for w in out.split()]
+
+    def window_shown(self, window):
+        out = self.tool("xdotool", "search", "--onlyvisible", "--name", ".*", check=False)
+        return window in (int(w) for w in out.split())
+
+    def window_geometry(self, window):
+        """(x, y, width, height) of an X window on the screen. From xwininfo: xdotool's
+        getwindowgeometry adds the window manager's frame offset twice under mutter."""
+        fields = {}
+        for line in self.tool("xwininfo", "-id", str(window)).splitlines():
+            key, _, value = line.strip().partition(":")
+            fields[key] = value.strip()
+        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+    def x_pointer(self):
+        """Where Xwayland last saw the pointer: over an X window, the pointer's position; over a
+        Wayland window, the last position it had over an X one."""
+        fields = dict(line.split("=", 1) for line in
+                      self.tool("xdotool", "getmouselocation", "--shell").split())
+        return int(fields["X"]), int(fields["Y"])
+
+    def logs(self):
+        text = ""
+        for name in ("mutter", "pipewire", "wireplumber"):
+            path = os.path.join(self.work, f"{name}.log")
+            if os.path.exists(path):
+                with open(path) as f:
+                    text += f"--- {name}.log (last lines) ---\n" + "".join(f.readlines()[-15:])
+        return text
+
+
+class RemoteUser:
+    """The person at the desktop, moving and clicking through a remote-desktop session of its
+    own, recording the primary monitor so that its positions are that monitor's pixels."""
+
+    def __init__(self, session):
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            session.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.session = self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
+                                  REMOTE_DESKTOP, "CreateSession")[0]
+        session_id = self._call(REMOTE_DESKTOP, self.session, "org.freedesktop.DBus.Properties",
+                                "Get", GLib.Variant("(ss)", (f"{REMOTE_DESKTOP}.Session",
+                                                             "SessionId")))[0]
+        cast = self._call(SCREEN_CAST, "/org/gnome/Mutter/ScreenCast", SCREEN_CAST,
+                          "CreateSession",
+                          GLib.Variant("(a{sv})", ({"remote-desktop-session-id":
+                                                    GLib.Variant("s", session_id)},)))[0]
+        self.stream = self._call(SCREEN_CAST, cast, f"{SCREEN_CAST}.Session", "RecordMonitor",
+                                 GLib.Variant("(sa{sv})", ("", {})))[0]
+        self._notify("Start")
+
+    def _call(self, name, path, interface, method, args=None):
+        try:
+            return self.bus.call_sync(name, path, interface, method, args, None,
+                                      Gio.DBusCallFlags.NONE, 5000, None).unpack()
+        except GLib.Error as error:
+            raise Failure(f"the user's {method} failed: {error.message}") from None
+
+    def _notify(self, method, args=None):
+        return self._call(REMOTE_DESKTOP, self.session, f"{REMOTE_DESKTOP}.Session", method, args)
+
+    def move(self, x, y):
+        self._notify("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (self.stream, x, y)))
+
+    def move_by(self, dx, dy):
+        """A relative move, as a mouse makes: it may leave the recorded monitor."""
+        self._notify("NotifyPointerMotionRelative", GLib.Variant("(dd)", (dx, dy)))
+
+    def click(self, x, y):
+        """Moves to (x, y), then presses and releases; returns when the release was sent."""
+        self.move(x, y)
+        time.sleep(0.05)
+        self._notify("NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, True)))
+        self._notify("NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, False)))
+        return time.monotonic()
+
+    def close(self):
+        self.bus.close_sync(None)
