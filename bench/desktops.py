@@ -33,13 +33,10 @@ sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "e2e"), os.path.join(HER
 
 import desktop  # noqa: E402
 from desktop import Failure  # noqa: E402
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE  # noqa: E402
 from sampler import cpu_clock, descendants, read_status  # noqa: E402
 from xinput import Listener  # noqa: E402
 
-TITLE = "Verrimot"
-PERIOD = 2.5
-FIRST_TICK = 8.5
-CLOSING_PAUSE = 1.5
 SCREEN = (1920, 1080)
 
 

@@ -16,13 +16,10 @@ import time
 
 import desktop
 from desktop import Failure
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
 from xinput import Listener
 from sampler import TreeSampler, read_stat
 
-TITLE = "Verrimot"
-PERIOD = 2.5
-FIRST_TICK = 8.5  # after the notice: the 5 s and 1 s pauses, then one period
-CLOSING_PAUSE = 1.5
 SCREEN = (1920, 1080)
 # The counters are switched at this offset after a click, when both programs are asleep.
 BETWEEN_TICKS = PERIOD / 2

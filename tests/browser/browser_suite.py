@@ -27,25 +27,17 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import desktop  # noqa: E402
-from desktop import Failure  # noqa: E402
+from desktop import Failure, expect  # noqa: E402
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE  # noqa: E402
 from xinput import Listener  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
-TITLE = "Verrimot"
-PERIOD = 2.5  # between the program's ticks
-FIRST_TICK = 8.5  # after the notice is dismissed
-CLOSING_PAUSE = 1.5  # from the farewell's dismissal to the end of the process
 TICKS = 10  # how many clicks a session watches: about 22 s of play after the first
 
 # Tolerances for a machine that other tests share.
 DELIVERY = 0.3  # from a click reaching the X server to the page's handler having run
 TITLE_LAG = 0.5  # from the page writing its title to the suite reading it
 LATE = 1.0  # how much later than due a tick or box may come
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 # --- the page's state, read through its window title ----------------------------------------

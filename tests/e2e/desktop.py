@@ -24,6 +24,12 @@ class Failure(AssertionError):
     """A behaviour the test expected did not happen; the message says which."""
 
 
+def expect(condition, message):
+    """The one check of every suite: a failure names the behaviour that did not happen."""
+    if not condition:
+        raise Failure(message)
+
+
 def monotonic_raw():
     """Seconds on CLOCK_MONOTONIC_RAW, the clock Wine's QueryPerformanceCounter runs on."""
     return time.clock_gettime(time.CLOCK_MONOTONIC_RAW)

@@ -21,24 +21,16 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import desktop  # noqa: E402
-from desktop import Failure  # noqa: E402
+from desktop import Failure, expect  # noqa: E402
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE  # noqa: E402
 from testbed import GnomeSession, RemoteUser  # noqa: E402
 
-TITLE = "Verrimot"
-PERIOD = 2.5
-FIRST_TICK = 8.5  # after the notice is dismissed
-CLOSING_PAUSE = 1.5
 EARLY = 0.02
 LATE = 0.5
 PERIOD_SLACK = 0.1
 # The boxes' OK button, from the box's bottom-right corner: inside the button of FLTK's own box
 # and of the program's laid-out one alike.
 OK_FROM_RIGHT, OK_FROM_BOTTOM = 55, 24
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def expect_about(what, measured, due, late=LATE):

@@ -37,21 +37,13 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import desktop  # noqa: E402
-from desktop import Failure  # noqa: E402
+from desktop import Failure, expect  # noqa: E402
+from timeline import CLOSING_PAUSE, FAREWELL, FIRST_TICK, NOTICE, PERIOD, POINTER_PLACED  # noqa: E402
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
-NOTICE = (
-    "You will have 5 seconds to start your video.  "
-    "Moving the mouse after this message will deactivate the program."
-)
-FAREWELL = "Verrimot is now deactivated.\n\nThank you for using Verrimot!"
 
-# The program's time line, in seconds from the notice's dismissal.
-POINTER_PLACED = 5.0
-FIRST_CLICK = 8.5
-TICK = 2.5
-CLOSING_PAUSE = 1.5
+# How far a time may be from the time line.
 TOLERANCE = 0.3
 # The period itself is the point between two clicks: tighter, yet far above Wine's jitter.
 PERIOD_TOLERANCE = 0.1
@@ -59,11 +51,6 @@ PERIOD_TOLERANCE = 0.1
 # The first start of Wine in a fresh prefix copy takes a few seconds.
 START_TIMEOUT = 60.0
 STEP_TIMEOUT = 30.0
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 # Every time measured, for the run's summary.
@@ -212,9 +199,9 @@ def check_clicks(log, click_point, dismissed, count, buttons=("down", "up")):
         f"{[r.line for r in in_window]}",
     )
     downs = [r.t for r in events if r.action == buttons[0]]
-    expect_near("the first click", downs[0] - dismissed, FIRST_CLICK)
+    expect_near("the first click", downs[0] - dismissed, FIRST_TICK)
     for n, (before, after) in enumerate(zip(downs, downs[1:]), start=2):
-        expect_near(f"click {n}, after the one before it,", after - before, TICK,
+        expect_near(f"click {n}, after the one before it,", after - before, PERIOD,
                     PERIOD_TOLERANCE)
     return downs[-1]
 
@@ -283,7 +270,7 @@ def play_the_user(options, display, env, log, program, capture, click_point):
     if capture:
         wait_for_cue(capture, 1, "act", 3.0)
 
-    last_click_due = FIRST_CLICK + TICK * (options.clicks - 1)
+    last_click_due = FIRST_TICK + PERIOD * (options.clicks - 1)
     # With the buttons swapped (a left-handed mouse), the program presses the right button: the
     # one Windows makes the primary. Wine reports the setting but does not swap injected input
     # back, so here the press shows as the physical right button it is.
@@ -354,8 +341,8 @@ def move_and_say_goodbye(options, display, log, program, capture, click_point, l
     desktop.move_pointer(display, *moved_to)
     moved = desktop.monotonic_raw()
 
-    farewell = wait_for_box(log, 2, TICK + 2.0, "the farewell box after the pointer moved")
-    expect_near("the farewell box, after the last click,", farewell.t - last_click, TICK)
+    farewell = wait_for_box(log, 2, PERIOD + 2.0, "the farewell box after the pointer moved")
+    expect_near("the farewell box, after the last click,", farewell.t - last_click, PERIOD)
     expect(farewell.text() == FAREWELL, f"farewell text {farewell.text()!r}, expected {FAREWELL!r}")
     screenshot_box(display, options.screenshots, f"{options.name}-farewell.png")
     if options.hold_farewell:

@@ -23,13 +23,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import desktop  # noqa: E402
-from desktop import Failure  # noqa: E402
+from desktop import Failure, expect  # noqa: E402
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE  # noqa: E402
 from xinput import Listener  # noqa: E402
 
-TITLE = "Verrimot"
-PERIOD = 2.5  # between ticks
-FIRST_TICK = 8.5  # after the notice is dismissed: the 5 s and 1 s pauses, then one period
-CLOSING_PAUSE = 1.5  # from the farewell's dismissal to the end of the process
 TICKS = 10  # how many clicks a full session watches
 
 # Tolerances for a machine that other tests share. The drift bound is the behaviour itself:
@@ -197,11 +194,6 @@ class Run:
 
 
 # --- checks ---------------------------------------------------------------------------------
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def expect_about(what, measured, due, late=LATE):
