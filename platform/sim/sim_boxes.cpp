@@ -15,25 +15,14 @@ namespace platform {
 
 using sim::detail::state;
 
-namespace {
-
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    out += text;
-    out += '"';
-    return out;
-}
-
-} // namespace
-
 int messageBox(std::string_view text, std::int32_t style, std::string_view title) {
     auto& s = state();
     const int index = s.boxesOpened++;
     const auto scripted = s.world.boxDelays.find(index);
     const double closeAt =
         s.now + (scripted != s.world.boxDelays.end() ? scripted->second : s.world.boxDelay);
-    s.call("MessageBox",
-           "style=" + std::to_string(style) + " title=" + quoted(title) + " text=" + quoted(text));
+    s.call("MessageBox", "style=" + std::to_string(style) + " title=" + sim::detail::quoted(title) +
+                             " text=" + sim::detail::quoted(text));
     // A modal box runs its own loop: ticks that come due while it is open are delivered.
     for (;;) {
         s.dispatchDue();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim::detail {
@@ -64,5 +65,13 @@ struct State {
 };
 
 State& state();
+
+// A text as the trace shows it, in double quotes.
+inline std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    out += text;
+    out += '"';
+    return out;
+}
 
 } // namespace sim::detail

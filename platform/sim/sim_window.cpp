@@ -18,24 +18,13 @@ struct FormWindow {
     std::string caption;
 };
 
-namespace {
-
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    out += text;
-    out += '"';
-    return out;
-}
-
-} // namespace
-
 void FormWindowDeleter::operator()(FormWindow* window) const {
     std::default_delete<FormWindow>{}(window);
 }
 
 FormWindowHandle createFormWindow(std::string_view caption, std::int32_t clientWidthTwips,
                                   std::int32_t clientHeightTwips) {
-    state().call("CreateWindow", "caption=" + quoted(caption) +
+    state().call("CreateWindow", "caption=" + sim::detail::quoted(caption) +
                                      " client=" + std::to_string(clientWidthTwips) + "x" +
                                      std::to_string(clientHeightTwips) + " twips");
     return FormWindowHandle(
@@ -43,7 +32,7 @@ FormWindowHandle createFormWindow(std::string_view caption, std::int32_t clientW
 }
 
 void hideFormWindow(FormWindow& window) {
-    state().call("HideWindow", quoted(window.caption));
+    state().call("HideWindow", sim::detail::quoted(window.caption));
 }
 
 } // namespace platform

@@ -238,13 +238,7 @@ class Run:
             return f.read()
 
     def save_evidence(self, folder):
-        os.makedirs(folder, exist_ok=True)
-        shot = os.path.join(folder, "screen.png")
-        try:
-            desktop.screenshot(self.display, shot)
-            print(f"the screen at the failure: {shot}")
-        except Failure as error:
-            print(f"no screenshot: {error}")
+        desktop.save_screenshot(self.display, folder)
         try:
             state = "running" if self.process and self.process.poll() is None else (
                 f"ended with {self.process.returncode}" if self.process else "not started")

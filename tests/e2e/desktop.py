@@ -352,6 +352,18 @@ def frame_extents(display, window):
     return tuple(extents) if len(extents) == 4 else (0, 0, 0, 0)
 
 
+def save_screenshot(display, folder):
+    """Saves the screen into folder/screen.png for a failure's evidence, saying where, or why
+    there is none."""
+    os.makedirs(folder, exist_ok=True)
+    shot = os.path.join(folder, "screen.png")
+    try:
+        screenshot(display, shot)
+        print(f"the screen at the failure: {shot}")
+    except Failure as error:
+        print(f"no screenshot: {error}")
+
+
 def screenshot(display, path):
     """Saves the whole screen of display to path (any format ImageMagick knows by suffix)."""
     run_tool(display, ["import", "-window", "root", str(path)])

@@ -179,13 +179,7 @@ class Run:
             return f.read()
 
     def show_evidence(self, folder):
-        os.makedirs(folder, exist_ok=True)
-        shot = os.path.join(folder, "screen.png")
-        try:
-            desktop.screenshot(self.display, shot)
-            print(f"the screen at the failure: {shot}")
-        except Failure as error:
-            print(f"no screenshot: {error}")
+        desktop.save_screenshot(self.display, folder)
         for name in ("input.log", "player.log", "stderr.txt"):
             path = os.path.join(self.work, name)
             if os.path.exists(path):
