@@ -1,6 +1,7 @@
 // The event boundary: the program's run-time errors turned into the error box and the end.
 #include "platform/platform.h"
 
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
@@ -24,8 +25,11 @@ void failWithRuntimeError(std::string_view message) {
         std::string text = "Run-time error: ";
         text += message;
         messageBox(text, MessageBoxCritical, "Verrimot");
-    } catch (const std::exception&) {
-        // The box itself failed (no memory, no display): the process still has to end.
+    } catch (const std::exception& error) {
+        // The box itself failed (no memory, no display). The message goes to standard error
+        // instead of being lost, and the process still has to end.
+        std::fprintf(stderr, "Verrimot: run-time error: %.*s (no error box: %s)\n",
+                     static_cast<int>(message.size()), message.data(), error.what());
     }
     endProcess(1);
 }

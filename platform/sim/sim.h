@@ -64,6 +64,7 @@ struct World {
     // The scripted user.
     World& dismissBoxAfter(double seconds);       // every box not told otherwise
     World& dismissBox(int index, double seconds); // the index-th box opened, from 0
+    World& failBox(int index); // the index-th box cannot be shown: messageBox throws
     World& movePointerAt(double time, platform::Point to);
     World& inputAt(double time, std::string what); // a press, wheel turn or key: no move
     World& refusePointerReadsFrom(double time);
@@ -79,6 +80,7 @@ struct World {
     std::vector<Action> actions;
     double boxDelay = 1.0;
     std::map<int, double> boxDelays;
+    std::optional<int> failingBox;
     double refuseReadsFrom = never;
     double maxWait = never;
 };

@@ -2,13 +2,15 @@
 //
 // Implemented:
 //  [X] messageBox: recorded with its text, style and title; open until the script dismisses it,
-//      delivering the ticks that come due meanwhile, as a real box's loop does.
+//      delivering the ticks that come due meanwhile, as a real box's loop does; or failing, as
+//      one that cannot be shown does (no display, no memory), when the script says so.
 // Not implemented:
 //  [ ] answers other than OK, and placement: a simulated box is nowhere on the screen.
 #include "platform/platform.h"
 #include "platform/sim/sim_state.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 namespace platform {
@@ -18,6 +20,10 @@ using sim::detail::state;
 int messageBox(std::string_view text, std::int32_t style, std::string_view title) {
     auto& s = state();
     const int index = s.boxesOpened++;
+    if (s.world.failingBox == index) {
+        s.call("MessageBox failed", sim::detail::quoted(text));
+        throw std::runtime_error("the box cannot be shown");
+    }
     const auto scripted = s.world.boxDelays.find(index);
     const double closeAt =
         s.now + (scripted != s.world.boxDelays.end() ? scripted->second : s.world.boxDelay);

@@ -26,6 +26,11 @@ World& World::dismissBox(int index, double seconds) {
     return *this;
 }
 
+World& World::failBox(int index) {
+    failingBox = index;
+    return *this;
+}
+
 World& World::movePointerAt(double time, platform::Point to) {
     actions.push_back({time, to, {}});
     return *this;

@@ -138,6 +138,22 @@ TEST(Startup, AFailureBeforeThePauseShowsTheErrorBoxAndEndsTheProcess) {
     }
 }
 
+// Without a box to show it in, the error still reaches the user, and the process still ends.
+TEST(Startup, AnErrorThatNoBoxCanShowGoesToStandardError) {
+    sim::World world;
+    world.twipsPerPixelX = 0.0f;
+    world.failBox(1);
+    testing::internal::CaptureStderr();
+    const auto trace = runProgram(world, 60.0);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(containsInOrder(
+        trace, {{.op = "MessageBox failed", .detail = "\"Run-time error: Division by zero\""},
+                {.op = "EndProcess", .detail = "1", .at = 1.0}}));
+    EXPECT_EQ(trace.exitCode, 1);
+    EXPECT_EQ(stderrText, "Verrimot: run-time error: Division by zero (no error box: the box "
+                          "cannot be shown)\n");
+}
+
 TEST(Startup, WithoutTheActivationCueItStartsSilentlyAndStillRuns) {
     sim::World world;
     world.removeResource("WAVE", "ACT");
