@@ -30,7 +30,7 @@ Form1::Form1()
 }
 
 template <class Step>
-void Form1::step(Step&& action) {
+void Form1::step(const Step& action) {
     if (!skipOnFailure_) {
         action();
         return;

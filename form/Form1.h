@@ -34,7 +34,7 @@ private:
     // Runs one step of a sequence. In skip-on-failure mode a run-time error abandons the step
     // silently and the caller goes on with its next one; otherwise the error propagates.
     template <class Step>
-    void step(Step&& action);
+    void step(const Step& action);
 
     bool skipOnFailure_ = false;
     bool deactivating_ = false;

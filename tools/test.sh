@@ -17,9 +17,14 @@ bash tools/setup.sh
 
 export VERRIMOT_WERROR=ON
 
-step "Format (.clang-format)"
+# The quality gates run one pinned version of the LLVM tools, which Debian 12 and 13 both carry
+# (tools/debian-packages.txt): each version formats and finds a little differently, and the
+# answer must not depend on the machine.
+llvm=19
+
+step "Format (.clang-format, clang-format-$llvm)"
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
-clang-format --dry-run --Werror "${sources[@]}"
+"clang-format-$llvm" --dry-run --Werror "${sources[@]}"
 
 step "Verrimot.exe (MinGW-w64)"
 cmake --preset windows >/dev/null
@@ -38,13 +43,13 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
-step "clang-tidy"
+step "clang-tidy (clang-tidy-$llvm)"
 # The host-built code against the host build, then the win32 backend against the windows
 # build, parsed by clang as the MinGW-w64 target with the cross compiler's C++ library.
 tidy() { # compile-commands-dir, extra clang-tidy arguments..., then the files on stdin
     local db=$1
     shift
-    xargs -P "$jobs" -n 1 clang-tidy -p "$db" --quiet "$@"
+    xargs -P "$jobs" -n 1 "clang-tidy-$llvm" -p "$db" --quiet "$@"
 }
 mapfile -t host < <(git ls-files ':(glob)form/*.cpp' ':(glob)modules/*.cpp' \
     ':(glob)runtime/*.cpp' ':(glob)platform/shared/*.cpp' ':(glob)platform/sim/*.cpp' \
@@ -66,9 +71,12 @@ fi
 
 step "cppcheck"
 # useStlAlgorithm: a plain loop is kept where it reads better than the algorithm.
+# normalCheckLevelMaxBranches: cppcheck 2.11 and later only say that they limit the analysis
+# of branches (2.10 has no other level).
 cppcheck --project=build/test/compile_commands.json -i build -i tests -q --std=c++20 \
     --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 \
-    --suppress=missingIncludeSystem --suppress=useStlAlgorithm
+    --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
+    --suppress=normalCheckLevelMaxBranches
 
 step "Release packages (.deb and Windows zip)"
 bash tools/package.sh

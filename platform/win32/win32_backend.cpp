@@ -20,14 +20,17 @@ std::wstring toWide(std::string_view utf8) {
         throw platform::RuntimeError("Text too long");
     }
     const int length = static_cast<int>(utf8.size());
-    const int wideLength =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+    // The length goes beside each data(): the text need not end in a NUL.
+    const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                               utf8.data(), // NOLINT(*-stringview-data-usage)
+                                               length, nullptr, 0);
     if (wideLength <= 0) {
         throw platform::RuntimeError("Invalid text");
     }
     std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(),
-                        wideLength);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                        utf8.data(), // NOLINT(*-stringview-data-usage)
+                        length, wide.data(), wideLength);
     return wide;
 }
 

@@ -8,6 +8,8 @@
 //  [ ] the xdg-desktop-portal's remote desktop: it asks the user's permission on every start.
 #include "platform/x11/gnome_input.h"
 
+#include "platform/x11/x11_session_type.h"
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -100,13 +102,7 @@ Input* activeInput() {
 void failToOpen(std::string_view reason) {
     const std::string text =
         "Verrimot cannot use GNOME's remote desktop: " + std::string(reason) + ".";
-    std::fprintf(stderr, "%s\n", text.c_str());
-    try {
-        platform::messageBox(text, platform::MessageBoxCritical, "Verrimot");
-    } catch (const std::exception&) {
-        // No box could be shown; the message is on standard error and the process still ends.
-    }
-    platform::endProcess(1);
+    x11::endBeforeStart(text);
 }
 
 } // namespace gnome

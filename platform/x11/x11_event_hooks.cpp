@@ -19,7 +19,9 @@ void EventHooks::add(Handler handler) {
     handlers_.push_back(std::move(handler));
 }
 
-// FLTK passes each XEvent it read before it handles it; 0 lets it go on as usual.
+// FLTK passes each XEvent it read before it handles it; 0 lets it go on as usual. The signature
+// is FLTK's Fl_System_Handler, which takes the event as a plain void pointer.
+// cppcheck-suppress constParameterCallback
 int EventHooks::dispatch(void* event, void* data) {
     const auto& xevent = *static_cast<const XEvent*>(event);
     for (const Handler& handler : static_cast<EventHooks*>(data)->handlers_) {

@@ -126,14 +126,15 @@ bool PrimaryMonitor::layoutChangeQueued() {
     XCheckIfEvent(
         display_, &unused,
         [](Display*, XEvent* event, XPointer data) -> Bool {
-            auto& s = *static_cast<Search*>(static_cast<void*>(data));
+            // Xlib hands its predicate's data back as the char pointer it was given.
+            auto& s = *reinterpret_cast<Search*>(data); // NOLINT(*-reinterpret-cast)
             if (s.monitor->isLayoutChange(*event)) {
                 s.found = true;
                 s.newest = std::max(s.newest, event->xany.serial);
             }
             return False;
         },
-        static_cast<XPointer>(static_cast<void*>(&search)));
+        reinterpret_cast<XPointer>(&search)); // NOLINT(*-reinterpret-cast)
     if (search.found) {
         takenThrough_ = std::max(takenThrough_, search.newest);
     }

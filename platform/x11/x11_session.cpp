@@ -46,24 +46,29 @@ void installProgramIcon() {
     Fl_Window::default_icon(&image); // FLTK converts the pixels into a property of its own
 }
 
-} // namespace
-
-Session::Session() {
+// Opened here, not by FLTK: FLTK would print its own message and exit on a missing display.
+Display* openDisplay() {
     if (current != nullptr) {
         throw std::logic_error("only one x11::Session at a time");
     }
-    // Opened here, not by FLTK: FLTK would print its own message and exit on a missing display.
-    display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
         throw NoDisplay(noDisplayReason());
     }
-    fl_open_display(display_);
+    fl_open_display(display);
+    return display;
+}
+
+} // namespace
+
+Session::Session()
+    : display_(openDisplay())
+    , primaryMonitor_(display_, events_) {
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
     hasXTest_ = XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor) == True;
-    primaryMonitor_.emplace(display_, events_);
 
     Fl_Window::default_xclass("verrimot");
     installProgramIcon();

@@ -10,7 +10,6 @@
 #include "runtime/controls.h"
 
 #include <map>
-#include <optional>
 #include <stdexcept>
 
 #include <X11/Xlib.h>
@@ -39,7 +38,7 @@ public:
     // read from the pointer mapping when first needed and again after the mapping changes.
     unsigned int primaryButton();
     EventHooks& events() { return events_; }
-    PrimaryMonitor& primaryMonitor() { return *primaryMonitor_; }
+    PrimaryMonitor& primaryMonitor() { return primaryMonitor_; }
     SoundPlayer& player() { return player_; }
     // Keyed by the control; std::map keeps each ticker where it is, so its address can be the
     // data FLTK hands back to its callback.
@@ -54,7 +53,7 @@ private:
     bool hasXTest_ = false;
     unsigned int primaryButton_ = 0; // 0: to be read
     EventHooks events_;
-    std::optional<PrimaryMonitor> primaryMonitor_; // set once the display is open
+    PrimaryMonitor primaryMonitor_;
     std::map<const platform::Timer*, Ticker> timers_;
     SoundPlayer player_; // last: stopped first, while everything it could need still exists
 };

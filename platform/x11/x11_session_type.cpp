@@ -58,13 +58,17 @@ std::optional<std::string> waylandSign(Display* display) {
 }
 
 void refuseWaylandSession() {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(waylandRefusal.size()), waylandRefusal.data());
+    endBeforeStart(waylandRefusal);
+}
+
+void endBeforeStart(std::string_view text) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(stderr);
     if (currentSession() != nullptr) {
         try {
-            platform::messageBox(waylandRefusal, platform::MessageBoxCritical, "Verrimot");
-        } catch (const std::exception&) {
-            // Standard error has said it already.
+            platform::messageBox(text, platform::MessageBoxCritical, "Verrimot");
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Verrimot: no error box could be shown: %s\n", error.what());
         }
     }
     platform::endProcess(1);

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <X11/Xlib.h>
 
@@ -16,5 +17,9 @@ std::optional<std::string> waylandSign(Display* display);
 // standard error, and in an error box when there is a display to show it on. Ends the process
 // with exit code 1 once the box is dismissed, before anything has moved.
 [[noreturn]] void refuseWaylandSession();
+
+// The one ending of a start that cannot go on: text on standard error, then in an error box
+// when there is a display to show it on, then exit code 1.
+[[noreturn]] void endBeforeStart(std::string_view text);
 
 } // namespace x11

@@ -13,7 +13,7 @@ namespace {
 class BitWriter {
 public:
     explicit BitWriter(Bytes& out)
-        : out_(out) {}
+        : out_(&out) {}
 
     // Extra bits and header fields: least significant bit first.
     void bits(std::uint32_t value, int count) {
@@ -31,7 +31,7 @@ public:
 
     void flush() {
         if (used_ > 0) {
-            out_.push_back(current_);
+            out_->push_back(current_);
             current_ = 0;
             used_ = 0;
         }
@@ -45,7 +45,7 @@ private:
         }
     }
 
-    Bytes& out_;
+    Bytes* out_; // the caller's, which outlives the writer
     unsigned char current_ = 0;
     int used_ = 0;
 };

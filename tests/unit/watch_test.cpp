@@ -64,18 +64,14 @@ const Scenario scenarios[] = {
      {{.op = "Label1_Change", .from = 6.5}, {.op = "SetCursorPos", .from = 6.5}},
      sim::Stop::timeLimit},
     {"MovedOnePixelInX",
-     [](sim::World& w) {
-         w.movePointerAt(10.0, {961, 470});
-     },
+     [](sim::World& w) { w.movePointerAt(10.0, {961, 470}); },
      60.0,
      1,
      join({clickAt("960,470", 9.5), deactivatedAt(12.0, "961,470")}),
      {{.op = "mouse_event", .from = 10.0}, {.op = "MessageBox", .from = 12.1}},
      sim::Stop::processEnded},
     {"MovedOnePixelInY",
-     [](sim::World& w) {
-         w.movePointerAt(10.0, {960, 469});
-     },
+     [](sim::World& w) { w.movePointerAt(10.0, {960, 469}); },
      60.0,
      1,
      join({clickAt("960,470", 9.5), deactivatedAt(12.0, "960,469")}),
@@ -92,9 +88,7 @@ const Scenario scenarios[] = {
      {{.op = "Label1_Change", .from = 6.5}},
      sim::Stop::timeLimit},
     {"MovedBeforeTheFirstTick",
-     [](sim::World& w) {
-         w.movePointerAt(6.5, {700, 400});
-     },
+     [](sim::World& w) { w.movePointerAt(6.5, {700, 400}); },
      60.0,
      0,
      deactivatedAt(9.5, "700,400"),
