@@ -149,12 +149,13 @@ def watch_ticks(watch, clicks_since, dismissed, ticks):
 
 def x11_session(args, work, ticks):
     with desktop.Processes() as processes:
-        xvfb = desktop.Xvfb(processes, *SCREEN, log=subprocess.DEVNULL)
-        listener = Listener(processes, args.listener, xvfb.display,
-                            os.path.join(work, "input.log"))
         home = desktop.alsa_capture_home(os.path.join(work, "home"),
                                          os.path.join(work, "cue.raw"))
-        env = dict(xvfb.env(), HOME=home, NO_AT_BRIDGE="1", DBUS_SESSION_BUS_ADDRESS="disabled:")
+        # The session counted is the X server and the program: no bus, which nothing in it
+        # needs.
+        xvfb = desktop.Xvfb(processes, *SCREEN, log=subprocess.DEVNULL, bus=False, home=home)
+        env = dict(xvfb.env(), NO_AT_BRIDGE="1")
+        listener = Listener(processes, args.listener, env, os.path.join(work, "input.log"))
         idle = baseline([xvfb.process.pid], ticks * PERIOD)
         program = processes.start([args.verrimot], env=env)
         watch = Watch(program.pid, [xvfb.process.pid, program.pid])

@@ -131,13 +131,14 @@ def run(name, argv, work, listener_path, ticks, use_perf):
     os.makedirs(work, exist_ok=True)
     result = Session(name)
     with desktop.Processes() as processes:
-        xvfb = desktop.Xvfb(processes, *SCREEN, log=subprocess.DEVNULL)
-        display = xvfb.display
-        listener = Listener(processes, listener_path, display, os.path.join(work, "input.log"))
         capture = os.path.join(work, "cue.raw")
         home = desktop.alsa_capture_home(os.path.join(work, "home"), capture)
-        # No session bus and no accessibility bus: zenity would otherwise try to reach both.
-        env = dict(xvfb.env(), HOME=home, NO_AT_BRIDGE="1", DBUS_SESSION_BUS_ADDRESS="disabled:")
+        # No session bus and no accessibility bus: zenity would otherwise try to reach both,
+        # and the programs are compared on what they cost themselves.
+        xvfb = desktop.Xvfb(processes, *SCREEN, log=subprocess.DEVNULL, bus=False, home=home)
+        display = xvfb.display
+        env = dict(xvfb.env(), NO_AT_BRIDGE="1")
+        listener = Listener(processes, listener_path, env, os.path.join(work, "input.log"))
         perf = Perf(os.path.join(work, "perf.csv")) if use_perf else None
 
         sampler = None

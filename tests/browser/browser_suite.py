@@ -118,19 +118,20 @@ class TitleHistory:
 class Run:
     def __init__(self, processes, args, work, window_manager, mapping):
         self.args, self.work, self.processes = args, work, processes
-        self.xvfb = desktop.Xvfb(processes, WIDTH, HEIGHT, log=subprocess.DEVNULL)
+        home = os.path.join(work, "home")
+        desktop.alsa_capture_home(home, os.path.join(work, "cue.raw"))
+        # The session: the X server, its bus, and the window manager, the browser and the
+        # program all on both.
+        self.xvfb = desktop.Xvfb(processes, WIDTH, HEIGHT, log=subprocess.DEVNULL, home=home)
         self.display = self.xvfb.display
+        self.env = self.xvfb.env()
         # A lasting client first: the server would reset with its last client gone.
-        self.listener = Listener(processes, args.listener, self.display,
+        self.listener = Listener(processes, args.listener, self.env,
                                  os.path.join(work, "input.log"))
         if mapping:
             desktop.set_pointer_mapping(self.display, mapping)
-        home = os.path.join(work, "home")
-        desktop.alsa_capture_home(home, os.path.join(work, "cue.raw"))
-        self.env = dict(self.xvfb.env(), HOME=home)
-        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.window_manager = window_manager
-        self.wm = desktop.start_window_manager(processes, self.display, window_manager)
+        self.wm = desktop.start_window_manager(processes, self.env, window_manager)
         self.browser_log = open(os.path.join(work, "chromium.log"), "w")
         self.browser = None
         self.browser_window = None
@@ -159,6 +160,8 @@ class Run:
                 "--disable-sync", "--disable-quic", "--disable-default-apps",
                 "--disable-extensions", "--no-default-browser-check", "--password-store=basic",
                 "--disable-gpu",
+                # Its shared memory in /tmp: a container's /dev/shm (64 MB) is too small for it.
+                "--disable-dev-shm-usage",
                 # The page's timers run at full rate even while a box covers part of it.
                 "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
                 "--disable-backgrounding-occluded-windows",

@@ -4,9 +4,14 @@ A test starts its own Xvfb (on a free display number, found with -displayfd), it
 processes and its own folders, and tears all of it down afterwards, also when it fails. Every
 wait here is bounded and fails with a message naming what did not happen.
 
-Used by the Wine suite (tests/wine), the native X11 suite (tests/x11) and the browser suite
-(tests/browser). Python 3 standard library only; the X side goes through the xdotool, xprop,
-xmodmap and ImageMagick command-line tools.
+Each X server comes with a session bus of its own, as a login session has one: the window
+manager, the player, the browser and the program all get its address, and nothing depends on a
+bus of the machine's or of the developer's own desktop, nor on one that GLib would start by
+itself (dbus-x11's autolaunch).
+
+Used by the Wine suite (tests/wine), the native X11 suite (tests/x11), the browser suite
+(tests/browser), the GNOME suite's bed and the benchmarks. Python 3 standard library only; the X
+side goes through the xdotool, xprop, xmodmap and ImageMagick command-line tools.
 """
 
 import os
@@ -14,6 +19,7 @@ import select
 import signal
 import struct
 import subprocess
+import tempfile
 import time
 
 # How long one call of a command-line tool may take before the test gives up on it.
@@ -120,14 +126,54 @@ def wait_for_exit(process, timeout, what="the process to end"):
         raise Failure(f"timed out after {timeout:g} s waiting for {what}") from None
 
 
-# --- the X display --------------------------------------------------------------------------
+# --- the session: a bus and an X display -----------------------------------------------------
+
+# What the developer's own desktop session puts into the environment, which a test's session
+# must not inherit: a test run inside a Wayland session would otherwise take itself for one.
+SESSION_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                     "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
+                     "DESKTOP_SESSION", "SESSION_MANAGER", "PIPEWIRE_REMOTE")
+
+
+def clean_environment(base=None):
+    """base (the test's own environment by default) without the session's variables."""
+    base = os.environ if base is None else base
+    return {k: v for k, v in base.items() if k not in SESSION_VARIABLES}
+
+
+class SessionBus:
+    """A session bus of the test's own: dbus-daemon --session, stopped with the test's
+    Processes. Services it starts on demand (xfwm4's settings daemon xfconfd, dconf) run with
+    env. .address is what DBUS_SESSION_BUS_ADDRESS must hold to reach it."""
+
+    def __init__(self, processes, env, address=None, log=None, timeout=10.0):
+        address = address or "unix:tmpdir=" + tempfile.gettempdir()
+        read_end, write_end = os.pipe()
+        try:
+            self.process = processes.start(
+                ["dbus-daemon", "--session", "--nofork", f"--address={address}",
+                 f"--print-address={write_end}"],
+                env=env, stdout=log, stderr=log if log is not None else subprocess.DEVNULL,
+                pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        # The address is printed once the bus accepts connections.
+        with os.fdopen(read_end) as printed:
+            ready, _, _ = select.select([printed], [], [], timeout)
+            line = printed.readline().strip() if ready else ""
+        if not line:
+            raise Failure(f"the session bus did not start (exit code {self.process.poll()})")
+        self.address = line
 
 
 class Xvfb:
-    """A virtual X server of the given size on a free display number. Use as a context
-    manager; .display is e.g. ":5" and .env() the environment that points at it."""
+    """A virtual X server of the given size on a free display number, with a session bus of
+    its own (bus=False: none, and DBUS_SESSION_BUS_ADDRESS says so). Use as a context manager;
+    .display is e.g. ":5" and .env() the environment of a client of this session (HOME set to
+    home when given)."""
 
-    def __init__(self, processes, width, height, depth=24, log=None, timeout=15.0):
+    def __init__(self, processes, width, height, depth=24, log=None, timeout=15.0, bus=True,
+                 home=None):
         read_end, write_end = os.pipe()
         try:
             self.process = processes.start(
@@ -158,6 +204,8 @@ class Xvfb:
         finally:
             os.close(read_end)
         self.display = f":{number}"
+        self.home = home
+        self.bus = SessionBus(processes, self.env(bus_address="disabled:")) if bus else None
 
     # Xvfb writes the number it picked, then a newline, once it accepts connections.
     def _read_display_number(self, fd, timeout):
@@ -174,9 +222,14 @@ class Xvfb:
             text += chunk
         return int(text)
 
-    def env(self, base=None):
-        env = dict(os.environ if base is None else base)
+    def env(self, base=None, bus_address=None):
+        env = clean_environment(base)
         env["DISPLAY"] = self.display
+        if self.home is not None:
+            env["HOME"] = self.home
+        # "disabled:" keeps GLib from starting a bus of its own on the display.
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus_address or (
+            self.bus.address if self.bus is not None else "disabled:")
         return env
 
     def __enter__(self):
@@ -269,18 +322,24 @@ WINDOW_MANAGERS = {
 }
 
 
-def start_window_manager(processes, display, name, timeout=15.0):
-    """Starts the window manager name on display and waits until it manages new windows. It
-    announces itself with _NET_SUPPORTING_WM_CHECK on the root window at once, but openbox then
-    loses a window mapped before it has set up its desktops (_NET_WORKAREA)."""
-    env = dict(os.environ, DISPLAY=display)
-    env.pop("SESSION_MANAGER", None)
-    process = processes.start(WINDOW_MANAGERS[name], env=env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
+def start_window_manager(processes, env, name, timeout=15.0):
+    """Starts the window manager name in the session of env (its DISPLAY and its session bus,
+    which xfwm4 needs for its settings) and waits until it manages new windows. It announces
+    itself with _NET_SUPPORTING_WM_CHECK on the root window at once, but openbox then loses a
+    window mapped before it has set up its desktops (_NET_WORKAREA)."""
+    display = env["DISPLAY"]
+    log = tempfile.TemporaryFile("w+")
+    process = processes.start(WINDOW_MANAGERS[name], env=env, stdout=log,
+                              stderr=subprocess.STDOUT)
+
+    def output():
+        log.seek(0)
+        return log.read().strip()
 
     def announced():
         if process.poll() is not None:
-            raise Failure(f"{name} ended at its start with exit code {process.returncode}")
+            raise Failure(f"{name} ended at its start with exit code {process.returncode}: "
+                          f"{output()!r}")
         out = run_tool(display, ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"],
                        check=False)
         return "window id #" in out and "_NET_WORKAREA(CARDINAL) =" in out

@@ -24,15 +24,14 @@ class Event:
 
 
 class Listener:
-    """xi_listener (or the test player: argv, a path or a list) on the display, logging into a
-    file."""
+    """xi_listener (or the test player: argv, a path or a list) in the session of env (an
+    Xvfb's env()), logging into a file."""
 
-    def __init__(self, processes, argv, display, log_path, what="the XInput listener"):
+    def __init__(self, processes, argv, env, log_path, what="the XInput listener"):
         self.log_path = log_path
         argv = [argv] if isinstance(argv, str) else list(argv)
         with open(log_path, "w") as log:
-            self.process = processes.start(argv, env=dict(os.environ, DISPLAY=display),
-                                           stdout=log)
+            self.process = processes.start(argv, env=env, stdout=log)
         desktop.wait_until(f"{what} to be ready", lambda: self._lines()[:1] == ["ready"], 10)
 
     def _lines(self):

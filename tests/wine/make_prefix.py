@@ -25,8 +25,8 @@ STEP_TIMEOUT = 60.0
 
 
 def wine_env(prefix, home):
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
+    # No display and no bus: a prefix is made without a desktop session.
+    env = dict(desktop.clean_environment(), DBUS_SESSION_BUS_ADDRESS="disabled:")
     env.update(
         WINEPREFIX=prefix,
         HOME=home,

@@ -145,12 +145,13 @@ def copy_prefix(base, copy):
     return copy
 
 
-def wine_env(prefix, home, display):
-    env = dict(os.environ)
+def wine_env(prefix, home, xvfb):
+    """The environment of a Wine program of this scenario, in the session of xvfb (its display
+    and its bus)."""
+    env = xvfb.env()
     env.update(
         WINEPREFIX=prefix,
         HOME=home,
-        DISPLAY=display,
         WINEDEBUG="-all",
         WINEDLLOVERRIDES="mscoree,mshtml=",
     )
@@ -400,7 +401,7 @@ def run(options):
         with desktop.Processes() as processes:
             with open(logs["xvfb"], "w") as xvfb_log:
                 xvfb = desktop.Xvfb(processes, width, height, log=xvfb_log)
-            env = wine_env(prefix, home, xvfb.display)
+            env = wine_env(prefix, home, xvfb)
             try:
                 if options.dpi:
                     run_tool(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v",

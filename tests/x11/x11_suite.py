@@ -34,7 +34,7 @@ TICKS = 10  # how many clicks a full session watches
 EARLY = 0.02  # how much earlier than due something may seem to come
 LATE = 0.5  # how much later than due a single event may come
 PERIOD_SLACK = 0.1  # how far two clicks may be from one period apart
-DRIFT = 0.02  # how far the last tick may be from its due time
+DRIFT = 0.02  # how far the last ticks may drift from their due times
 
 # What the program says, in its box and on standard error, when it refuses a Wayland session.
 WAYLAND_REFUSAL = (
@@ -49,24 +49,31 @@ WAYLAND_REFUSAL = (
 
 
 class Run:
-    """An Xvfb of the given size, a listener on it and a HOME whose sound device is captured
-    (or missing); start() starts verrimot there. With a window manager, it manages the screen
-    and the test player shows full screen before the program starts."""
+    """An Xvfb of the given size with its session bus, a listener on it and a HOME whose sound
+    device is captured (or missing); start() starts verrimot there. With a window manager, it
+    manages the screen and the test player shows full screen before the program starts."""
 
     def __init__(self, processes, args, work, width, height, sound=True, window_manager=None):
         self.args, self.work, self.processes = args, work, processes
-        self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL)
+        self.capture = os.path.join(work, "cue.raw")
+        home = os.path.join(work, "home")
+        if sound:
+            desktop.alsa_capture_home(home, self.capture)
+        else:
+            desktop.alsa_silent_home(home)
+        self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL, home=home)
         self.display = self.xvfb.display
+        self.env = self.xvfb.env()
         self.monitor = (0, 0, width, height)
-        self.listener = Listener(processes, args.listener, self.display,
+        self.listener = Listener(processes, args.listener, self.env,
                                  os.path.join(work, "input.log"))
         # The physical button a primary click is pressed with; the player sees button 1.
         self.physical_button = 1
         self.window_manager = window_manager
         self.player = None
         if window_manager:
-            desktop.start_window_manager(processes, self.display, window_manager)
-            self.player = Listener(processes, [args.player, "--fullscreen"], self.display,
+            desktop.start_window_manager(processes, self.env, window_manager)
+            self.player = Listener(processes, [args.player, "--fullscreen"], self.env,
                                    os.path.join(work, "player.log"), "the test player")
             self.player_window = desktop.wait_for_window(self.display, "Test player", 10)
             # The user's video has the focus when the program starts; a window manager need
@@ -75,15 +82,6 @@ class Run:
             desktop.wait_until("the full-screen player to have the focus",
                                lambda: desktop.focused_window(self.display) == self.player_window,
                                5)
-        self.capture = os.path.join(work, "cue.raw")
-        home = os.path.join(work, "home")
-        if sound:
-            desktop.alsa_capture_home(home, self.capture)
-        else:
-            desktop.alsa_silent_home(home)
-        # No session bus: in a Wayland session the program would look there for GNOME's
-        # remote desktop, and find the developer's own when the suite runs inside GNOME.
-        self.env = dict(self.xvfb.env(), HOME=home, DBUS_SESSION_BUS_ADDRESS="disabled:")
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.process = None
         self.boxes_seen = []
@@ -271,8 +269,12 @@ def expect_tick_times(presses, dismissed):
     lateness = [o - min(offsets) for o in offsets]
     print("lateness of each tick against the least late (ms): "
           + " ".join(f"{1000 * d:.1f}" for d in lateness))
-    expect(lateness[-1] <= DRIFT,
-           f"tick {len(presses)} came {1000 * lateness[-1]:.1f} ms after its due time")
+    # A drift carries every later tick with it; a delivery that a busy machine delays (the
+    # program, the server or the listener waiting for a processor) delays one. So the last
+    # ticks' least lateness is the drift, whatever else the machine is doing.
+    drift = min(lateness[-3:])
+    expect(drift <= DRIFT, f"ticks {len(presses) - 2} to {len(presses)} all came at least "
+           f"{1000 * drift:.1f} ms after their due times: the ticks drift")
 
 
 def expect_cues(run, names):
@@ -384,7 +386,8 @@ def wayland_refused(run, width, height):
     """In a Wayland session (DISPLAY points at Xwayland there) the program refuses before the
     notice: its error box and standard error say why and how to get an X11 session, and it
     ends with exit code 1 without having moved the pointer or clicked. Each sign on its own;
-    the Xwayland server's own signs are unit-tested (desktop_rules_test)."""
+    the Xwayland server's own signs are unit-tested (desktop_rules_test). The session's bus has
+    no GNOME on it, as the bus of a Wayland session of another desktop has none."""
     cases = [
         ("WAYLAND_DISPLAY set", {"WAYLAND_DISPLAY": "wayland-0", "XDG_SESSION_TYPE": "x11"}),
         ("XDG_SESSION_TYPE wayland", {"WAYLAND_DISPLAY": "", "XDG_SESSION_TYPE": "wayland"}),
@@ -544,8 +547,7 @@ def free_display_number():
 def no_display(args, work):
     """Without an X display the program says so on standard error and ends with exit code 1."""
     unused = f":{free_display_number()}"
-    base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    base["HOME"] = work
+    base = dict(desktop.clean_environment(), HOME=work, DBUS_SESSION_BUS_ADDRESS="disabled:")
     cases = [
         ("DISPLAY unset", {}, "DISPLAY is not set"),
         ("no server on DISPLAY", {"DISPLAY": unused}, f"cannot open display '{unused}'"),
