@@ -7,7 +7,7 @@ The "video" is a native Wayland window, a full-screen GTK 3 window (wayland_play
 logs every button press and release it receives with its position: the program's clicks are
 seen where a player in a browser would see them. The user is a remote-desktop session of its
 own (testbed.RemoteUser): it clicks the boxes' OK buttons and moves the pointer as a mouse would.
-The boxes are Xwayland windows, found by their title. The cues land in files through an ALSA
+The boxes are Xwayland windows, found by their class. The cues land in files through an ALSA
 file plugin in the session's HOME. Times are CLOCK_MONOTONIC seconds.
 """
 
@@ -31,6 +31,7 @@ PERIOD_SLACK = 0.1
 # The boxes' OK button, from the box's bottom-right corner: inside the button of FLTK's own box
 # and of the program's laid-out one alike.
 OK_FROM_RIGHT, OK_FROM_BOTTOM = 55, 24
+BOX_CLASS = "verrimot"  # the boxes' WM_CLASS
 
 
 def expect_about(what, measured, due, late=LATE):
@@ -105,11 +106,14 @@ class Run:
             if self.process.poll() is not None:
                 raise Failure(f"the program ended (exit code {self.process.returncode}) "
                               f"waiting for {what}: {self.stderr()!r}")
-            return [w for w in self.bed.find_windows(TITLE) if w not in self.boxes_seen]
+            return [w for w in self.bed.find_windows(BOX_CLASS) if w not in self.boxes_seen]
 
         found = desktop.wait_until(what, new_boxes, timeout)
+        seen = time.monotonic()
+        title = self.bed.tool("xdotool", "getwindowname", str(found[0]))
+        expect(title == TITLE, f"{what}: the box is titled {title!r}, not {TITLE!r}")
         self.boxes_seen.append(found[0])
-        return found[0], time.monotonic()
+        return found[0], seen
 
     def dismiss(self, window, what):
         """Clicks the box's OK button as the user. The pointer goes there first, and the click
@@ -119,7 +123,7 @@ class Run:
         def over_box():
             x, y, width, height = self.bed.window_geometry(window)
             point = (x + width - OK_FROM_RIGHT, y + height - OK_FROM_BOTTOM)
-            self.user.move(*point)
+            self.user.glide(*point)
             time.sleep(0.05)
             return point if self.bed.x_pointer() == point else None
 
@@ -310,9 +314,9 @@ def run_until_box(argv, env, timeout=20):
         process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stderr=stderr,
                                    start_new_session=True)
         try:
-            box = desktop.wait_until("the program's box", lambda: process.poll() is not None or
-                                     x_tool("search", "--onlyvisible", "--name", f"^{TITLE}$",
-                                            check=False), timeout)
+            box = desktop.wait_until(
+                "the program's box", lambda: process.poll() is not None or x_tool(
+                    "search", "--onlyvisible", "--class", f"^{BOX_CLASS}$", check=False), timeout)
             if box is not True:
                 x_tool("windowfocus", "--sync", box[0])
                 x_tool("key", "Return")
@@ -329,8 +333,9 @@ def refused_without_mutter(args, work, processes):
     """A Wayland session whose bus has no mutter interfaces, or no bus at all: the program
     refuses with a box and the sentence on standard error, exit code 1, the pointer unmoved."""
     bed = GnomeSession(processes, work, mutter=False, pipewire=False)
-    xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL)
+    xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL, bus=False)
     desktop.move_pointer(xvfb.display, 10, 10)
+    # The bed's bus, which has no mutter on it, and an X server that stands for Xwayland.
     env = dict(bed.env, DISPLAY=xvfb.display, WAYLAND_DISPLAY="wayland-0",
                XDG_SESSION_TYPE="wayland")
     env.pop("XAUTHORITY", None)

@@ -27,6 +27,7 @@ from gi.repository import Gio, GLib
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
 BTN_LEFT = 0x110
+X11_SOCKETS = "/tmp/.X11-unix"
 
 
 class GnomeSession:
@@ -42,9 +43,7 @@ class GnomeSession:
         os.chmod(self.runtime, 0o700)
         self.home = os.path.join(work, "home")
         os.makedirs(self.home, exist_ok=True)
-        base = {k: v for k, v in os.environ.items()
-                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
-                             "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "PIPEWIRE_REMOTE")}
+        base = desktop.clean_environment()
         base.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.home,
                     XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                     XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
@@ -76,19 +75,10 @@ class GnomeSession:
         return log
 
     def _start_bus(self):
-        read_end, write_end = os.pipe()
-        address = f"unix:path={self.runtime}/bus"
-        self.bus_process = self.processes.start(
-            ["dbus-daemon", "--session", "--nofork", f"--address={address}",
-             f"--print-address={write_end}"],
-            env=self.env, stdout=self._log("dbus"), stderr=subprocess.STDOUT,
-            pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as printed:
-            line = printed.readline().strip()
-        if not line:
-            raise Failure("the session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = line
+        bus = desktop.SessionBus(self.processes, self.env, f"unix:path={self.runtime}/bus",
+                                 log=self._log("dbus"))
+        self.bus_process = bus.process
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
 
     def start_pipewire(self):
         """PipeWire and WirePlumber (again, after stop_pipewire)."""
@@ -111,6 +101,11 @@ class GnomeSession:
         desktop.wait_until("PipeWire's socket to go", lambda: not os.path.exists(socket), 5)
 
     def _start_mutter(self, monitors):
+        # What systemd-tmpfiles makes at boot on every desktop (tmpfiles.d/x11.conf); mutter 48
+        # starts no Xwayland without it.
+        if not os.path.isdir(X11_SOCKETS):
+            os.makedirs(X11_SOCKETS, exist_ok=True)
+            os.chmod(X11_SOCKETS, 0o1777)
         log_path = os.path.join(self.work, "mutter.log")
         argv = ["mutter", "--headless", "--wayland"]
         for width, height in monitors:
@@ -158,9 +153,13 @@ class GnomeSession:
             raise Failure(f"{' '.join(argv)} failed: {done.stderr.strip()}")
         return done.stdout.strip()
 
-    def find_windows(self, name):
-        """The X windows (the program's boxes) mapped with exactly this name."""
-        out = self.tool("xdotool", "search", "--onlyvisible", "--name", f"^{name}$", check=False)
+    def find_windows(self, window_class):
+        """The mapped X windows of exactly this class (the program's boxes: "verrimot"). Found
+        by class, not by title: mutter 48 decorates X windows from a client of its own
+        (mutter-x11-frames), whose frame window carries the client's title too, and whose
+        geometry, with its invisible borders, is not the box's."""
+        out = self.tool("xdotool", "search", "--onlyvisible", "--class", f"^{window_class}$",
+                        check=False)
         return [int(w) for w in out.split()]
 
     def window_shown(self, window):
@@ -229,13 +228,20 @@ class RemoteUser:
     def move(self, x, y):
         self._notify("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (self.stream, x, y)))
 
+    def glide(self, x, y):
+        """Moves onto (x, y) as a hand does, in a few small steps from nearby. mutter 48 gives
+        an X window the pointer on a motion over it, not on a jump onto it."""
+        for offset in (6, 3, 1, 0):
+            self.move(x - offset, y - offset)
+            time.sleep(0.01)
+
     def move_by(self, dx, dy):
         """A relative move, as a mouse makes: it may leave the recorded monitor."""
         self._notify("NotifyPointerMotionRelative", GLib.Variant("(dd)", (dx, dy)))
 
     def click(self, x, y):
         """Moves to (x, y), then presses and releases; returns when the release was sent."""
-        self.move(x, y)
+        self.glide(x, y)
         time.sleep(0.05)
         self._notify("NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, True)))
         self._notify("NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, False)))
