@@ -17,7 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "e2e")]
 
 import figures  # noqa: E402
-from sampler import Sample, TreeSampler  # noqa: E402
+from sampler import TICKS_PER_SECOND, Sample, TreeSampler  # noqa: E402
 from session import PERIOD, Session  # noqa: E402
 
 
@@ -207,12 +207,17 @@ class SamplerAccounting(unittest.TestCase):
             sampler.stop()
         cpu = [s.cpu for s in sampler.samples]
         final = cpu[-1]
-        # The burn itself, Python's start-up, and the 10 ms steps of the children times.
-        self.assertGreaterEqual(final, 0.29)
+        # Once reaped, the child's time is its parent's cutime + cstime: two numbers of whole
+        # clock ticks, each cut down to its tick, so together up to two ticks short of what
+        # its nanosecond clock said while it ran. That is the only difference the two clocks
+        # make, on a busy machine as on an idle one; counting the child twice would add its
+        # whole 0.3 s.
+        truncation = 2 / TICKS_PER_SECOND
+        self.assertGreaterEqual(final, 0.3 - truncation)
         self.assertLess(final, 0.6)
         self.assertTrue(any(0.05 < c < 0.25 for c in cpu),
                         f"no sample saw the child's time while it ran: {cpu}")
-        self.assertLessEqual(max(cpu), final + 0.011, "a sample counted the child twice")
+        self.assertLess(max(cpu), final + truncation, "a sample counted the child twice")
 
 
 if __name__ == "__main__":
