@@ -35,7 +35,8 @@ EXPECTED_FILES = {
 }
 # What dpkg-shlibdeps must find verrimot linked against (the libraries of FLTK, Xlib, XTest,
 # XRandR, ALSA, and the C and C++ runtimes).
-EXPECTED_DEPENDS = ["libasound2", "libc6", "libx11-6", "libxrandr2", "libxtst6"]
+EXPECTED_DEPENDS = ["libasound2", "libc6", "libpipewire-0.3-0", "libsystemd0", "libx11-6",
+                    "libxrandr2", "libxtst6"]
 # FLTK's archive and the C++ runtime are linked into verrimot: no dependency on either.
 LINKED_IN = ["libfltk1.3", "libstdc++6"]
 
@@ -106,6 +107,8 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(fields["Version"], OPTIONS.version)
         self.assertEqual(fields["Architecture"], "amd64")
         depends = {re.sub(r"\s*\(.*\)", "", d.strip()) for d in fields["Depends"].split(",")}
+        # Debian 13 renamed the libraries whose interface has a time_t in it (libasound2t64).
+        depends |= {d.removesuffix("t64") for d in depends}
         for library in EXPECTED_DEPENDS:
             self.assertIn(library, depends, fields["Depends"])
         for library in LINKED_IN:
