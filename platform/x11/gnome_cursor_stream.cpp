@@ -22,6 +22,7 @@
 #include <spa/param/buffers.h>
 #include <spa/param/format.h>
 #include <spa/param/param.h>
+#include <spa/param/video/format-utils.h>
 #include <spa/param/video/raw.h>
 #include <spa/pod/builder.h>
 #include <string>
@@ -215,10 +216,13 @@ void CursorStream::waitUntilStreaming() {
         }
         pw_loop_iterate(loop_.get(), static_cast<int>(left.count()));
     }
+    if (layout_.size().width <= 0 || layout_.size().height <= 0) {
+        throw SessionError("mutter's screen-cast stream did not say the monitor's size");
+    }
 }
 
 std::optional<Position> CursorStream::position() const {
-    if (state_ != PW_STREAM_STATE_STREAMING) {
+    if (!layout_.current()) {
         return std::nullopt;
     }
     return position_;
@@ -237,6 +241,7 @@ void CursorStream::dispatch() {
 void CursorStream::onStateChanged(void* self, pw_stream_state, pw_stream_state state, const char*) {
     auto& stream = *static_cast<CursorStream*>(self);
     stream.state_ = state;
+    stream.layout_.streaming(state == PW_STREAM_STATE_STREAMING);
     if (state != PW_STREAM_STATE_STREAMING) {
         stream.position_.reset();
     }
@@ -244,8 +249,17 @@ void CursorStream::onStateChanged(void* self, pw_stream_state, pw_stream_state s
 
 void CursorStream::onParamChanged(void* self, std::uint32_t id, const spa_pod* param) {
     if (id == SPA_PARAM_Format && param != nullptr) {
-        static_cast<CursorStream*>(self)->askForCursorMetadata();
+        static_cast<CursorStream*>(self)->formatAgreed(param);
     }
+}
+
+void CursorStream::formatAgreed(const spa_pod* format) {
+    spa_video_info_raw info{};
+    if (spa_format_video_raw_parse(format, &info) >= 0) {
+        layout_.agreed({static_cast<std::int32_t>(info.size.width),
+                        static_cast<std::int32_t>(info.size.height)});
+    }
+    askForCursorMetadata();
 }
 
 void CursorStream::askForCursorMetadata() {

@@ -8,6 +8,8 @@
 // becomes readable.
 #pragma once
 
+#include "platform/x11/gnome_stream_layout.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,9 +35,14 @@ public:
     CursorStream& operator=(CursorStream&&) = delete;
 
     // The pointer's position on the monitor, from the latest buffer, in the stream's pixels.
-    // Nothing while the pointer is on another monitor, before it first moved, or once the
-    // stream has stopped.
+    // Nothing while the pointer is on another monitor, before it first moved, or for good once
+    // the stream has stopped or changed its size (gnome_stream_layout.h).
     [[nodiscard]] std::optional<Position> position() const;
+
+    // The monitor's size in the stream's pixels, as first agreed with mutter: the space in which
+    // positions are read and the pointer is moved. On a scaled monitor these are its device
+    // pixels, which the X server (Xwayland) need not use.
+    [[nodiscard]] Size size() const { return layout_.size(); }
 
     // The loop's descriptor: readable when the stream has something to handle.
     [[nodiscard]] int descriptor() const;
@@ -70,6 +77,7 @@ private:
     static void onProcess(void* self);
 
     void waitUntilStreaming();
+    void formatAgreed(const spa_pod* format);
     void askForCursorMetadata();
     void readLatestBuffer();
 
@@ -80,6 +88,7 @@ private:
     std::unique_ptr<pw_stream, StreamDestroy> stream_;
     spa_hook listener_{};
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
+    StreamLayout layout_;
     std::optional<Position> position_;
 };
 

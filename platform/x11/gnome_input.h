@@ -34,6 +34,11 @@ public:
     Input(Input&&) = delete;
     Input& operator=(Input&&) = delete;
 
+    // The primary monitor's size in the coordinates the pointer is moved and read in: the
+    // screen cast's pixels, which on a fractionally scaled monitor are its device pixels
+    // while Xwayland's screen is its logical size.
+    [[nodiscard]] Size monitorSize() const { return stream_.size(); }
+
     // As GetCursorPos: false, with point untouched, when there is no position to give.
     bool cursorPosition(platform::Point& point);
     // As SetCursorPos: false when there is no live session to move the pointer with.

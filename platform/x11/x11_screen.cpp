@@ -5,13 +5,15 @@
 // resource when it is set, else 96, as Windows reports 15 twips per pixel at 100 % scaling.
 //
 // Implemented:
-//  [X] screenWidthTwips, screenHeightTwips: the RandR primary monitor (or the whole screen).
+//  [X] screenWidthTwips, screenHeightTwips: the RandR primary monitor (or the whole screen); in
+//      GNOME's Wayland session the primary monitor as mutter's screen cast has it.
 //  [X] twipsPerPixelX, twipsPerPixelY: 1440 / Xft.dpi, 15 at the standard 96 dpi.
 // Not implemented:
 //  [ ] a dpi of each monitor: X11 has one for the whole screen.
 #include "platform/x11/x11_screen.h"
 
 #include "platform/platform.h"
+#include "platform/x11/gnome_input.h"
 #include "platform/x11/x11_session.h"
 
 #include <cmath>
@@ -54,6 +56,17 @@ float toSingle(double value) {
 
 double twipsPerPixel() {
     return 1440.0 / dotsPerInch(session().display());
+}
+
+// The primary monitor in the pixels the pointer calls speak: in GNOME's Wayland session those
+// of mutter's screen cast, not Xwayland's, whose screen is the monitor's logical size on a
+// fractionally scaled monitor (and with mutter's xwayland-native-scaling neither).
+gnome::Size primarySize() {
+    if (const gnome::Input* gnome = gnome::activeInput()) {
+        return gnome->monitorSize();
+    }
+    const MonitorArea& area = session().primaryMonitor().area();
+    return {area.width, area.height};
 }
 
 } // namespace
@@ -169,11 +182,11 @@ void PrimaryMonitor::refresh() {
 namespace platform {
 
 float screenWidthTwips() {
-    return x11::toSingle(x11::session().primaryMonitor().area().width * x11::twipsPerPixel());
+    return x11::toSingle(x11::primarySize().width * x11::twipsPerPixel());
 }
 
 float screenHeightTwips() {
-    return x11::toSingle(x11::session().primaryMonitor().area().height * x11::twipsPerPixel());
+    return x11::toSingle(x11::primarySize().height * x11::twipsPerPixel());
 }
 
 float twipsPerPixelX() {

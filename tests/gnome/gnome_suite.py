@@ -122,10 +122,14 @@ class Run:
         never close. Returns when the button's release was sent."""
         def over_box():
             x, y, width, height = self.bed.window_geometry(window)
-            point = (x + width - OK_FROM_RIGHT, y + height - OK_FROM_BOTTOM)
+            button = (x + width - OK_FROM_RIGHT, y + height - OK_FROM_BOTTOM)
+            # The box is placed in Xwayland's pixels, the user moves in the monitor's.
+            point = self.bed.to_monitor(*button)
             self.user.glide(*point)
             time.sleep(0.05)
-            return point if self.bed.x_pointer() == point else None
+            seen = self.bed.x_pointer()
+            near = abs(seen[0] - button[0]) <= 1 and abs(seen[1] - button[1]) <= 1
+            return point if near else None
 
         point = desktop.wait_until(f"the pointer to be over {what} (above the player)",
                                    over_box, 5, 0.1)
@@ -171,8 +175,15 @@ def expect_cues(run, names):
         expect(played == cue, f"the {name} cue differs from its WAVE resource")
 
 
-def click_point(player):
-    return desktop.click_point(player.width, player.height)
+def click_point(bed):
+    """Where the program clicks, in the monitor's device pixels (the user's coordinates)."""
+    return desktop.click_point(*bed.monitor_pixels)
+
+
+def seen_by_player(bed, point):
+    """A point of the monitor's device pixels as the full-screen player receives it, in its
+    logical pixels: the monitor's scale divides them, in either layout."""
+    return (point[0] / bed.scale, point[1] / bed.scale)
 
 
 def start_up(run):
@@ -184,14 +195,22 @@ def start_up(run):
     dismissed = run.dismiss(notice, "the start-up notice")
     run.start_player()
     expect(time.monotonic() - dismissed < 4, "the player took too long to start")
-    run.user.move(run.player.width - 1, run.player.height - 1)
+    width, height = run.bed.monitor_pixels
+    run.user.move(width - 1, height - 1)
     return dismissed
 
 
-def expect_clicks(clicks, point, dismissed):
+def expect_clicks(run, clicks, dismissed):
+    """The clicks are primary ones at the click point, as the player sees it: within a logical
+    pixel of it on a scaled monitor (the player's positions are whole logical pixels), and
+    exactly there on an unscaled one."""
+    want = seen_by_player(run.bed, click_point(run.bed))
+    slack = 0 if run.bed.scale == 1 else 1
     for _, _, button, position in clicks:
         expect(button == 1, f"the player saw button {button}, not the primary button 1")
-        expect(position == point, f"a click landed at {position}, not at {point}")
+        expect(abs(position[0] - want[0]) <= slack and abs(position[1] - want[1]) <= slack,
+               f"a click landed at {position} of the player, not at "
+               f"({want[0]:g}, {want[1]:g})")
     expect_about("first click after the notice was dismissed", clicks[0][0] - dismissed,
                  FIRST_TICK)
     gaps = [b[0] - a[0] for a, b in zip(clicks, clicks[1:])]
@@ -218,10 +237,10 @@ def session(run, ticks=4, step=(1, 0)):
     the next tick notices without clicking, the farewell above the full-screen window, the
     closing cue and the end with code 0."""
     dismissed = start_up(run)
-    point = click_point(run.player)
+    point = click_point(run.bed)
     clicks = run.player.wait_for_clicks(ticks, dismissed,
                                         FIRST_TICK + (ticks - 1) * PERIOD + LATE + 3)
-    expect_clicks(clicks, point, dismissed)
+    expect_clicks(run, clicks, dismissed)
     expect_cues(run, ["act"])
     time.sleep(0.5)
     moved = time.monotonic()
@@ -244,9 +263,8 @@ def session_closed(run):
     screen casts, goes away, and mutter ends every session that streams through it): the next
     tick deactivates instead of clicking, and nothing clicks after that."""
     dismissed = start_up(run)
-    point = click_point(run.player)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
-    expect_clicks(clicks, point, dismissed)
+    expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)
     closed = time.monotonic()
     run.bed.stop_pipewire()
@@ -263,18 +281,45 @@ def session_closed(run):
            f"the program clicked after its session closed: {run.player.buttons(since=closed)}")
 
 
+def scaled(run):
+    """A scaled monitor: the clicks land on the click point of the picture as on an unscaled
+    one, half the width and 470/1080 of the height, whatever Xwayland's screen size is (in
+    the logical layout it is the monitor's logical size, while mutter's pointer speaks its
+    device pixels)."""
+    session(run, ticks=3)
+
+
+def scale_changes(run):
+    """The user changes the monitor's scale during the watch (Settings' Displays panel): the
+    click point taken in the old layout is no spot of the new one, so the next tick
+    deactivates instead of clicking, and nothing clicks after that."""
+    dismissed = start_up(run)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    expect_clicks(run, clicks, dismissed)
+    time.sleep(0.5)
+    changed = time.monotonic()
+    run.bed.set_scale(1.25)
+    farewell, shown = run.wait_for_box("the farewell box after the scale changed", PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
+                 PERIOD)
+    # mutter ends every screen cast of the monitor on the change, the user's too.
+    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 10)
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=changed),
+           f"the program clicked after the scale changed: {run.player.buttons(since=changed)}")
+
+
 def other_monitor(run):
     """The user moves the pointer onto the second monitor, which the program's stream does not
     record: the stream's cursor metadata turns invalid, the read fails, and the next tick
     deactivates instead of clicking. A backend that kept the last position it had seen (the
     click point) would go on clicking wherever the user's pointer is on the other monitor."""
     dismissed = start_up(run)
-    point = click_point(run.player)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
-    expect_clicks(clicks, point, dismissed)
+    expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)
     moved = time.monotonic()
-    run.user.move_by(run.player.width, 0)
+    run.user.move_by(run.bed.monitor_pixels[0], 0)
     farewell, shown = run.wait_for_box("the farewell box after the pointer left the monitor",
                                        PERIOD + 2)
     expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
@@ -366,6 +411,13 @@ SCENARIOS = {
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
     "session-closed": (session_closed, {}),
     "other-monitor": (other_monitor, {"monitors": ((1280, 800), (1024, 768))}),
+    # A high-density laptop screen at 200 %, in mutter's default (physical) layout.
+    "scaled-200": (scaled, {"monitors": ((2560, 1600),), "scale": 2.0}),
+    # Fractional scales, in the logical layout that Settings' fractional scaling switch gives.
+    "scaled-150": (scaled, {"monitors": ((1920, 1200),), "scale": 1.5, "fractional": True}),
+    "scaled-125": (scaled, {"monitors": ((1920, 1080),), "scale": 1.25, "fractional": True}),
+    "scale-changes": (scale_changes,
+                      {"monitors": ((1920, 1200),), "scale": 1.5, "fractional": True}),
 }
 OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire}
 

@@ -20,7 +20,7 @@ import subprocess
 import time
 
 import desktop
-from desktop import Failure
+from desktop import Failure, expect
 
 from gi.repository import Gio, GLib
 
@@ -30,13 +30,27 @@ BTN_LEFT = 0x110
 X11_SOCKETS = "/tmp/.X11-unix"
 
 
+DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
+# mutter's experimental feature behind GNOME's fractional scaling switch: the "logical" layout,
+# in which a monitor's place and size are logical pixels and its framebuffer is scaled.
+FRACTIONAL_SCALING = "scale-monitor-framebuffer"
+
+
 class GnomeSession:
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
-    DISPLAY and XAUTHORITY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME)."""
+    DISPLAY and XAUTHORITY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME).
+
+    monitors are the virtual monitors' sizes in device pixels, the first one primary; scale
+    sets the primary one's scale once mutter runs, fractional turns on the logical layout that
+    fractional scales need (Settings' "Fractional Scaling" switch)."""
 
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
-                 pipewire=True):
+                 pipewire=True, scale=None, fractional=False):
         self.processes, self.work = processes, work
+        self.monitor_pixels = monitors[0]
+        if fractional:
+            settings = (*settings,
+                        ("org.gnome.mutter experimental-features", f"['{FRACTIONAL_SCALING}']"))
         work = os.path.abspath(work)
         self.runtime = os.path.join(work, "runtime")
         os.makedirs(self.runtime, mode=0o700)
@@ -66,8 +80,11 @@ class GnomeSession:
         if pipewire:
             self.start_pipewire()
         self.mutter = None
+        self.scale = 1.0
         if mutter:
             self._start_mutter(monitors)
+            if scale is not None:
+                self.set_scale(scale)
 
     def _log(self, name):
         log = open(os.path.join(self.work, f"{name}.log"), "w")
@@ -135,6 +152,66 @@ class GnomeSession:
                            lambda: self.name_has_owner(REMOTE_DESKTOP)
                            and self.name_has_owner(SCREEN_CAST), 10)
 
+    def _display_config(self, method, args=None):
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        try:
+            return bus.call_sync(DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig", DISPLAY_CONFIG,
+                                 method, args, None, Gio.DBusCallFlags.NONE, 5000,
+                                 None).unpack()
+        except GLib.Error as error:
+            raise Failure(f"DisplayConfig.{method} failed: {error.message}") from None
+        finally:
+            bus.close_sync(None)
+
+    def layout(self):
+        """mutter's layout mode: "logical" (fractional scaling on) or "physical"."""
+        props = self._display_config("GetCurrentState")[3]
+        return {1: "logical", 2: "physical"}.get(props.get("layout-mode"), "physical")
+
+    def set_scale(self, scale):
+        """Sets the primary monitor's scale, as Settings' Displays panel does (for the session
+        only: ApplyMonitorsConfig's temporary method), and waits until mutter and Xwayland have
+        taken it. scale must be one mutter offers for the monitor's mode (within 0.01; mutter
+        rounds them so that the logical size is whole pixels)."""
+        serial, monitors, _, _ = self._display_config("GetCurrentState")
+        (connector, *_), modes, _ = monitors[0]
+        mode = next(m for m in modes if m[6].get("is-current"))
+        offered = [s for s in mode[5] if abs(s - scale) < 0.01]
+        expect(offered, f"mutter offers the scales {mode[5]} for {mode[0]}, not {scale}")
+        self._display_config("ApplyMonitorsConfig", GLib.Variant(
+            "(uua(iiduba(ssa{sv}))a{sv})",
+            (serial, 1, [(0, 0, offered[0], 0, True, [(connector, mode[0], {})])], {})))
+        desktop.wait_until(f"mutter to scale the monitor by {scale}", lambda: abs(
+            self._display_config("GetCurrentState")[2][0][2] - offered[0]) < 1e-6, 5)
+        self.scale = offered[0]
+        width, height = self.monitor_pixels
+        logical = self.layout() == "logical"
+        # In the logical layout Xwayland's screen is the monitor's logical size.
+        want = (round(width / self.scale), round(height / self.scale)) if logical else (width,
+                                                                                       height)
+        desktop.wait_until(f"Xwayland's primary monitor to be {want[0]}x{want[1]}",
+                           lambda: self.x_primary() == want, 5)
+        print(f"the monitor: {width}x{height} device pixels at scale {self.scale:g} "
+              f"({self.layout()} layout); in Xwayland {want[0]}x{want[1]}")
+
+    def x_primary(self):
+        """The primary monitor's size in Xwayland's pixels: its RandR monitor at the origin,
+        where the bed's mutter puts the primary one (Xwayland marks none primary at first)."""
+        out = self.tool("xrandr", "--listmonitors")
+        for width, height in re.findall(r"\s(\d+)/\d+x(\d+)/\d+\+0\+0\s", out + " "):
+            return int(width), int(height)
+        raise Failure(f"Xwayland has no monitor at the origin: {out}")
+
+    def to_monitor(self, x, y):
+        """A point of Xwayland's screen on the primary monitor (which mutter puts at the origin)
+        in that monitor's device pixels, which the user's remote-desktop session moves in."""
+        width, height = self.x_primary()
+        return (round(x * self.monitor_pixels[0] / width),
+                round(y * self.monitor_pixels[1] / height))
+
     def name_has_owner(self, name):
         done = subprocess.run(
             ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
@@ -169,8 +246,11 @@ class GnomeSession:
     def window_geometry(self, window):
         """(x, y, width, height) of an X window on the screen. From xwininfo: xdotool's
         getwindowgeometry adds the window manager's frame offset twice under mutter."""
+        return self._geometry(["-id", str(window)])
+
+    def _geometry(self, which):
         fields = {}
-        for line in self.tool("xwininfo", "-id", str(window)).splitlines():
+        for line in self.tool("xwininfo", *which).splitlines():
             key, _, value = line.strip().partition(":")
             fields[key] = value.strip()
         return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
