@@ -9,7 +9,7 @@ written to --out).
 NAME is one of verrimot, shell-peer, python-peer; --only runs those alone (an hour-long
 session of verrimot, say, without the peers' two hours beside it).
 
-bench/run.sh builds what this needs and runs it; see README.md, "Benchmarks".
+bench/run.sh builds what this needs and runs it; see bench/README.md.
 """
 
 import argparse
@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "harness"))
 
 import figures  # noqa: E402
 import session  # noqa: E402

@@ -1,5 +1,5 @@
 """What verrimot's ticks cost the whole desktop session, on X11 (Xvfb) and in GNOME's Wayland
-session (the headless GNOME session of tests/gnome), side by side.
+session (the headless GNOME session of tests/harness/gnome_bed.py), side by side.
 
     desktops.py --verrimot PATH --listener PATH --resources DIR --work DIR --out FILE
                 [--ticks N]
@@ -29,7 +29,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "e2e"), os.path.join(HERE, "..", "tests", "gnome")]
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "harness")]
 
 import desktop  # noqa: E402
 from desktop import Failure  # noqa: E402
@@ -179,15 +179,15 @@ def x11_session(args, work, ticks):
 
 
 def gnome_session(args, work, ticks):
-    import gnome_suite  # the GNOME suite's player and user, with Debian's GObject bindings
-    from testbed import GnomeSession
+    # The GNOME bed, its player and its user, with Debian's GObject bindings.
+    from gnome_bed import GnomeSession, Run
 
     class Options:
         verrimot, resources = args.verrimot, args.resources
 
     with desktop.Processes() as processes:
         bed = GnomeSession(processes, work, monitors=(SCREEN,))
-        run = gnome_suite.Run(processes, Options, work, bed)
+        run = Run(processes, Options, work, bed)
         daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.mutter.pid]
         idle = baseline(daemons, ticks * PERIOD)
         run.start()

@@ -18,7 +18,7 @@ from session import FIRST_TICK, PERIOD
 # The start-up phase ends this much before the first click, so the click's own work is left
 # to the ticks.
 BEFORE_FIRST_CLICK = 0.05
-# Verrimot's targets (see README.md, "Benchmarks").
+# Verrimot's targets (see bench/README.md).
 RSS_TARGET_BYTES = 10_000_000
 CPU_TIMES_BELOW = 5
 SWITCHES_PER_TICK = 4

@@ -14,7 +14,7 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "e2e")]
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "harness")]
 
 import figures  # noqa: E402
 from sampler import TICKS_PER_SECOND, Sample, TreeSampler  # noqa: E402

@@ -2,7 +2,7 @@
 // internal.h has them:
 //
 //   1. The platform API: what the logic (form/, modules/, runtime/) calls. Each executable links
-//      exactly one backend (win32, x11 or sim) that defines these; the logic never sees a
+//      exactly one backend (win32, linux or sim) that defines these; the logic never sees a
 //      backend header, so it stays free of #if and of virtual dispatch.
 //   2. The event API: what a backend provides to the form runtime (the form's native window,
 //      timer scheduling) and what it calls back in it (tick delivery, the event boundary).
@@ -151,5 +151,9 @@ void raiseEvent(const std::function<void()>& handler);
 // Shows "Run-time error: <message>" in an error box titled "Verrimot" and ends the process
 // with exit code 1.
 [[noreturn]] void failWithRuntimeError(std::string_view message);
+
+// The one ending of an error: text in an error box titled "Verrimot", then exit code 1. Where
+// no box can be shown (no display, no memory), text goes to standard error instead.
+[[noreturn]] void endWithErrorBox(std::string_view text);
 
 } // namespace platform

@@ -21,15 +21,23 @@ void raiseEvent(const std::function<void()>& handler) {
 }
 
 void failWithRuntimeError(std::string_view message) {
+    std::string text;
     try {
-        std::string text = "Run-time error: ";
-        text += message;
+        text = std::string("Run-time error: ").append(message);
+    } catch (const std::bad_alloc&) {
+        endWithErrorBox("Run-time error: Out of memory");
+    }
+    endWithErrorBox(text);
+}
+
+void endWithErrorBox(std::string_view text) {
+    try {
         messageBox(text, MessageBoxCritical, "Verrimot");
     } catch (const std::exception& error) {
         // The box itself failed (no memory, no display). The message goes to standard error
         // instead of being lost, and the process still has to end.
-        std::fprintf(stderr, "Verrimot: run-time error: %.*s (no error box: %s)\n",
-                     static_cast<int>(message.size()), message.data(), error.what());
+        std::fprintf(stderr, "Verrimot: %.*s (no error box: %s)\n", static_cast<int>(text.size()),
+                     text.data(), error.what());
     }
     endProcess(1);
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite with its quality gates, as CI does:
-#   the format check, Verrimot.exe cross-built, the host build with the unit tests, the asset
-#   checks and the end-to-end suites (Wine and X11 under Xvfb), the unit tests again under
-#   AddressSanitizer + UndefinedBehaviorSanitizer, clang-tidy and cppcheck; last, the release
-#   packages (tools/package.sh) and their checks.
+#   the format check; the test preset's build (verrimot, Verrimot.exe through the windows
+#   preset, the unit tests and the suites' helpers) with warnings as errors; the whole suite
+#   with `ctest --preset test` (the unit tests on the simulated desktop, the asset checks, the
+#   Linux build's rules, and the end-to-end suites: Wine, X11, the browser, GNOME's Wayland
+#   session); the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   clang-tidy and cppcheck on every source the builds compile; last, the release packages
+#   (tools/package.sh) and their checks.
 # Installs the Debian packages it lacks first (tools/setup.sh). Any failure fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,13 +29,8 @@ step "Format (.clang-format, clang-format-$llvm)"
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 "clang-format-$llvm" --dry-run --Werror "${sources[@]}"
 
-step "Verrimot.exe (MinGW-w64)"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-
-step "Host build"
-cmake --preset test -DVERRIMOT_WINDOWS_BUILD_DIR="$root/build/windows" \
-    -DVERRIMOT_WINDOWS_EXE="$root/build/windows/Verrimot.exe" >/dev/null
+step "Build (the test preset: verrimot, Verrimot.exe, the tests)"
+cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 
 step "Tests"
@@ -44,25 +42,38 @@ cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
 step "clang-tidy (clang-tidy-$llvm)"
-# The host-built code against the host build, then the win32 backend against the windows
-# build, parsed by clang as the MinGW-w64 target with the cross compiler's C++ library.
+# Every source the builds compile, as their compile_commands.json list them, the tests' aside:
+# the host build's against it, and the files only the windows build compiles against that one,
+# parsed by clang as the MinGW-w64 target with the cross compiler's C++ library. A new folder
+# is checked as soon as a build compiles it.
+sources() { # compile_commands.json, then those of other builds whose files to leave out
+    python3 - "$root" "$@" <<'PY'
+import json, os, sys
+root, mine, *others = sys.argv[1:]
+def files(db):
+    with open(db) as f:
+        return {os.path.realpath(os.path.join(e["directory"], e["file"])) for e in json.load(f)}
+skip = set().union(*(files(db) for db in others))
+for path in sorted(files(mine) - skip):
+    relative = os.path.relpath(path, root)
+    if not relative.startswith(("tests/", "build/", "..")):
+        print(relative)
+PY
+}
 tidy() { # compile-commands-dir, extra clang-tidy arguments..., then the files on stdin
     local db=$1
     shift
     xargs -P "$jobs" -n 1 "clang-tidy-$llvm" -p "$db" --quiet "$@"
 }
-mapfile -t host < <(git ls-files ':(glob)form/*.cpp' ':(glob)modules/*.cpp' \
-    ':(glob)runtime/*.cpp' ':(glob)platform/shared/*.cpp' ':(glob)platform/sim/*.cpp' \
-    ':(glob)platform/x11/*.cpp' \
-    ':(glob)resources/assetgen/*.cpp')
 mingw=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 cross=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
 for dir in include/c++ include/c++/x86_64-w64-mingw32 include/c++/backward; do
     cross+=("--extra-arg=-isystem$mingw/$dir")
 done
 {
-    printf '%s\n' "${host[@]}" | tidy build/test
-    git ls-files ':(glob)platform/win32/*.cpp' | tidy build/windows "${cross[@]}"
+    sources build/test/compile_commands.json | tidy build/test
+    sources build/windows/compile_commands.json build/test/compile_commands.json |
+        tidy build/windows "${cross[@]}"
 } 2>&1 | tee build/test/clang-tidy.log
 if grep -q -E '(warning|error):' build/test/clang-tidy.log; then
     echo "clang-tidy reported findings" >&2

@@ -150,7 +150,7 @@ TEST(Startup, AnErrorThatNoBoxCanShowGoesToStandardError) {
         trace, {{.op = "MessageBox failed", .detail = "\"Run-time error: Division by zero\""},
                 {.op = "EndProcess", .detail = "1", .at = 1.0}}));
     EXPECT_EQ(trace.exitCode, 1);
-    EXPECT_EQ(stderrText, "Verrimot: run-time error: Division by zero (no error box: the box "
+    EXPECT_EQ(stderrText, "Verrimot: Run-time error: Division by zero (no error box: the box "
                           "cannot be shown)\n");
 }
 

@@ -17,7 +17,7 @@ import tempfile
 
 # No __pycache__ left in the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 import desktop  # noqa: E402
 
 BOOT_TIMEOUT = 180.0

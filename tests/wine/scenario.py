@@ -35,7 +35,7 @@ import time
 
 # No __pycache__ left in the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 import desktop  # noqa: E402
 from desktop import Failure, expect  # noqa: E402
 from timeline import CLOSING_PAUSE, FAREWELL, FIRST_TICK, NOTICE, PERIOD, POINTER_PLACED  # noqa: E402

@@ -1,0 +1,64 @@
+// The choice of the input path, made once before the program shows anything: one ordered table
+// of the paths, each answering for itself whether it is for this session; the refusal composed
+// from the table when none is; and the one ending of a start that cannot go on.
+#pragma once
+
+#include "platform/linux/input/input.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Xlib's Display, declared here without the macros of Xlib.h (None, Bool, Status, ...), which
+// clash with the names of code that includes this header, tests among them.
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name
+
+namespace lnx {
+class EventHooks;
+class PrimaryMonitor;
+} // namespace lnx
+
+namespace lnx::input {
+
+// What the paths look at when they are offered the session, and build on: the backend's X
+// connection (every session the program works in has an X server, for its boxes), its event
+// hooks and the X server's primary monitor.
+struct Desktop {
+    _XDisplay* display = nullptr;
+    EventHooks* events = nullptr;
+    PrimaryMonitor* primary = nullptr;
+};
+
+struct Path {
+    std::string_view name;        // for tests and logs: "x11", "gnome"
+    std::string_view worksIn;     // where it works, as the user's words: "X11 sessions"
+    std::string_view loginChoice; // what to choose on the login screen to get such a session
+    Offer (*offer)(const Desktop& desktop);
+};
+
+// Every path, in the order they are offered the session.
+std::span<const Path> paths();
+
+// The chosen input, or else the text the program ends with: the reason of the first path that
+// was for this session but failed, or the refusal when none was.
+struct Choice {
+    std::unique_ptr<Input> input;
+    std::string ending;
+};
+Choice choose(std::span<const Path> table, const Desktop& desktop);
+
+// "A, B and C": where the paths of table work.
+std::string sessionsThatWork(std::span<const Path> table);
+// What the user is told when no path is for this session: that it is a Wayland session the
+// program cannot work in, where it works, and how to get such a session.
+std::string refusal(std::span<const Path> table);
+// What the user is told when no X server can be reached: the refusal in a Wayland session
+// without Xwayland, else that an X display is needed, and why there is none.
+std::string noDisplay(std::string_view reason);
+
+// The one ending of a start that cannot go on: text on standard error, then in an error box
+// when there is a display to show it on (box), then exit code 1.
+[[noreturn]] void endWith(std::string_view text, bool box);
+
+} // namespace lnx::input

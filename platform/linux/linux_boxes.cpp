@@ -1,0 +1,160 @@
+// The modal message boxes, as FLTK windows the program lays out and places itself.
+//
+// Window managers place a new window each by its own policy: openbox puts it in the top-left
+// corner, far from where the user looks at a full-screen video. So the box is centred on the
+// primary monitor, as Windows centres its boxes, and asks the window manager to keep it above
+// other windows and to give it the keyboard focus, so that the user's Return dismisses it.
+//
+// Like a Windows message box, the box runs a loop of its own while it is open, which keeps
+// dispatching events and timer ticks.
+//
+// Implemented:
+//  [X] messageBox: information, warning, question and error icons, one OK button; Return,
+//      Escape and the window's close button dismiss it.
+// Not implemented:
+//  [ ] other buttons or answers: the program only ever asks for OK.
+#include "platform/linux/linux_backend.h"
+#include "platform/linux/linux_screen.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+namespace {
+
+constexpr int margin = 18;
+constexpr int iconSize = 40;
+constexpr int gap = 14;
+constexpr int textWidthLimit = 420;
+constexpr int buttonWidth = 92;
+constexpr int buttonHeight = 30;
+
+struct IconLook {
+    const char* symbol;
+    Fl_Color colour;
+};
+
+IconLook iconLook(std::int32_t style) {
+    constexpr std::int32_t iconMask = 0xF0;
+    switch (style & iconMask) {
+    case platform::MessageBoxCritical:
+        return {"!", fl_rgb_color(0xC0, 0x1C, 0x28)};
+    case 0x30: // warning
+        return {"!", fl_rgb_color(0xE5, 0xA5, 0x0A)};
+    case 0x20: // question
+        return {"?", fl_rgb_color(0x35, 0x84, 0xE4)};
+    default:
+        return {"i", fl_rgb_color(0x35, 0x84, 0xE4)};
+    }
+}
+
+// FLTK reads '@' in a label as the start of a symbol; the program's texts mean the character.
+std::string labelText(std::string_view text) {
+    std::string label;
+    for (const char c : text) {
+        label += c;
+        if (c == '@') {
+            label += '@';
+        }
+    }
+    return label;
+}
+
+void hideWindowOf(Fl_Widget* widget, void*) {
+    Fl_Window* window = widget->as_window() != nullptr ? widget->as_window() : widget->window();
+    window->hide();
+}
+
+// An EWMH request to the window manager about a mapped window; without a window manager
+// nobody listens and nothing happens.
+void askWindowManager(Display* display, Window window, const char* request, long a, long b,
+                      long c) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, request, False);
+    event.xclient.format = 32;
+    // The data words: the request's arguments, then 1 for a request made by an application.
+    const std::array<long, 5> words{a, b, c, 1, 0};
+    static_assert(sizeof words == sizeof event.xclient.data);
+    std::memcpy(&event.xclient.data, words.data(), sizeof words);
+    XSendEvent(display, XDefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void keepAboveAndFocus(const Fl_Window& box) {
+    Display* display = fl_display;
+    const Window window = fl_xid(&box);
+    if (display == nullptr || window == 0) {
+        return;
+    }
+    constexpr long add = 1;
+    askWindowManager(display, window, "_NET_WM_STATE", add,
+                     static_cast<long>(XInternAtom(display, "_NET_WM_STATE_ABOVE", False)), 0);
+    askWindowManager(display, window, "_NET_ACTIVE_WINDOW", 1, static_cast<long>(fl_event_time), 0);
+    XFlush(display);
+}
+
+} // namespace
+
+namespace platform {
+
+int messageBox(std::string_view text, std::int32_t style, std::string_view title) {
+    const std::string label = labelText(text);
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    int textWidth = textWidthLimit;
+    int textHeight = 0;
+    fl_measure(label.c_str(), textWidth, textHeight, 0);
+    textHeight = std::max(textHeight, iconSize);
+
+    const int width =
+        std::max(margin + iconSize + gap + textWidth + margin, margin + buttonWidth + margin);
+    const int height = margin + textHeight + gap + buttonHeight + margin;
+    Fl_Window box(width, height);
+    box.copy_label(std::string(title).c_str());
+
+    const IconLook look = iconLook(style);
+    Fl_Box icon(margin, margin, iconSize, iconSize, look.symbol);
+    icon.box(FL_OVAL_BOX);
+    icon.color(look.colour);
+    icon.labelcolor(FL_WHITE);
+    icon.labelfont(FL_HELVETICA_BOLD);
+    icon.labelsize(26);
+
+    // FLTK draws a left-aligned label 3 pixels in from each side of its box.
+    constexpr int labelInset = 3;
+    Fl_Box message(margin + iconSize + gap - labelInset, margin, textWidth + 2 * labelInset,
+                   textHeight);
+    message.copy_label(label.c_str());
+    message.align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+
+    Fl_Return_Button ok(width - margin - buttonWidth, height - margin - buttonHeight, buttonWidth,
+                        buttonHeight, "OK");
+    ok.callback(hideWindowOf);
+    box.end();
+    box.callback(hideWindowOf); // the window's close button and Escape
+    box.set_modal();
+    box.size_range(width, height, width, height);
+
+    const lnx::MonitorArea primary = lnx::backend().primaryMonitor().area();
+    box.position(primary.x + (primary.width - width) / 2,
+                 primary.y + (primary.height - height) / 2);
+    box.show();
+    keepAboveAndFocus(box);
+    while (box.shown()) {
+        Fl::wait();
+    }
+    constexpr int answerOk = 1;
+    return answerOk;
+}
+
+} // namespace platform

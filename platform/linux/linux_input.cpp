@@ -1,0 +1,30 @@
+// The pointer calls, through the input path chosen for this session (input/choose.h).
+//
+// Implemented:
+//  [X] GetCursorPos, SetCursorPos, and mouse_event's left button down and up.
+// Not implemented:
+//  [ ] mouse_event's other flags (moves, other buttons, the wheel): the program only clicks.
+#include "platform/linux/linux_backend.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+bool GetCursorPos(Point& point) {
+    return lnx::backend().input().cursorPosition(point);
+}
+
+bool SetCursorPos(std::int32_t x, std::int32_t y) {
+    return lnx::backend().input().moveCursor(x, y);
+}
+
+void mouse_event(std::uint32_t flags, std::int32_t, std::int32_t, std::uint32_t, std::uintptr_t) {
+    lnx::input::Input& input = lnx::backend().input();
+    if ((flags & MouseEventLeftDown) != 0) {
+        input.setPrimaryButton(true);
+    }
+    if ((flags & MouseEventLeftUp) != 0) {
+        input.setPrimaryButton(false);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,50 @@
+// verrimot, the native Linux build: connects to the X display, chooses the input path for this
+// session (X11, or a Wayland compositor's own interfaces) or refuses the session, creates Form1,
+// raises its load event and dispatches events until the program ends the process.
+//
+// Implemented:
+//  [X] --version, --help and usage errors, before any display is opened.
+//  [X] the input path chosen, and opened, before the notice; the refusal or the failure told
+//      before the notice too, so that nothing has moved.
+//  [X] Form1 created and its load event raised at the event boundary; then FLTK's loop for ever.
+// Not implemented:
+//  [ ] a way out of the loop: the program only ends by ending the process.
+#include "form/Form1.h"
+#include "platform/linux/input/choose.h"
+#include "platform/linux/linux_backend.h"
+#include "platform/linux/linux_command_line.h"
+
+#include <cstddef>
+#include <optional>
+
+#include <FL/Fl.H>
+
+int main(int argc, char** argv) {
+    if (const auto status = lnx::handleCommandLine({argv, static_cast<std::size_t>(argc)})) {
+        return *status;
+    }
+    std::optional<lnx::Backend> backend;
+    try {
+        backend.emplace();
+    } catch (const lnx::NoDisplay& error) {
+        lnx::input::endWith(lnx::input::noDisplay(error.what()), false);
+    }
+    // Before the notice: in a session where no path works the program would go on clicking
+    // nothing, or clicking after the user meant it to stop.
+    lnx::input::Choice choice = lnx::input::choose(lnx::input::paths(), backend->desktop());
+    if (!choice.input) {
+        lnx::input::endWith(choice.ending, true);
+    }
+    backend->useInput(std::move(choice.input));
+
+    std::optional<Form1> form;
+    platform::raiseEvent([&] {
+        form.emplace();
+        form->Form_Load();
+    });
+    // The program has no way out of its own but ending the process; with no window shown,
+    // FLTK's run() would return at once, so the loop waits for ever itself.
+    for (;;) {
+        Fl::wait(1e20);
+    }
+}

@@ -1,0 +1,50 @@
+// The primary monitor, in root-window pixels: where the program's screen lies on the X screen.
+//
+// It is asked of the server once and then kept current by the notifications the server sends
+// when the layout changes (RandR's screen, CRTC and output changes, and the ConfigureNotify of
+// the root window that follows a resize or a change of the RandR 1.5 monitor list), so a
+// pointer read costs the one round trip of the pointer query alone.
+#pragma once
+
+#include "platform/linux/fltk_event_hooks.h"
+
+#include <X11/Xlib.h>
+
+namespace lnx {
+
+struct MonitorArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class PrimaryMonitor {
+public:
+    // Asks for the layout notifications on the root window, reads the area and watches the
+    // events through hooks, which must outlive it.
+    PrimaryMonitor(Display* display, EventHooks& hooks);
+
+    // The monitor RandR marks as primary, or the whole screen where none is marked (or the
+    // server has no RandR 1.5), as of the newest event the connection has read. A layout change can
+    // sit in Xlib's queue, read in while a reply was awaited (the pointer's position, say), until
+    // FLTK dispatches it after the running handler; such a change is taken at once.
+    const MonitorArea& area();
+
+private:
+    void handle(const XEvent& event);
+    [[nodiscard]] bool isLayoutChange(const XEvent& event) const;
+    bool layoutChangeQueued();
+    void refresh();
+
+    Display* display_;
+    Window root_;
+    int randrEvents_ = -1;     // RandR's first event code; -1 without RandR
+    bool monitorList_ = false; // RandR 1.5: monitors, one of them maybe marked primary
+    // The newest layout change already taken from the queue, by its request serial, so that
+    // its dispatch later does not ask again.
+    unsigned long takenThrough_ = 0;
+    MonitorArea area_;
+};
+
+} // namespace lnx

@@ -1,0 +1,524 @@
+"""Shared helpers for end-to-end tests on a private X display.
+
+A test starts its own Xvfb (on a free display number, found with -displayfd), its own
+processes and its own folders, and tears all of it down afterwards, also when it fails. Every
+wait here is bounded and fails with a message naming what did not happen.
+
+Each X server comes with a session bus of its own, as a login session has one: the window
+manager, the player, the browser and the program all get its address, and nothing depends on a
+bus of the machine's or of the developer's own desktop, nor on one that GLib would start by
+itself (dbus-x11's autolaunch).
+
+Used by the Wine suite (tests/wine), the Linux build's suites (tests/linux: x11, browser,
+gnome), the GNOME bed (gnome_bed.py) and the benchmarks. Python 3 standard library only; the X
+side goes through the xdotool, xprop, xmodmap and ImageMagick command-line tools.
+"""
+
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+# How long one call of a command-line tool may take before the test gives up on it.
+TOOL_TIMEOUT = 10.0
+
+
+class Failure(AssertionError):
+    """A behaviour the test expected did not happen; the message says which."""
+
+
+def expect(condition, message):
+    """The one check of every suite: a failure names the behaviour that did not happen."""
+    if not condition:
+        raise Failure(message)
+
+
+def monotonic_raw():
+    """Seconds on CLOCK_MONOTONIC_RAW, the clock Wine's QueryPerformanceCounter runs on."""
+    return time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+
+
+def wait_until(what, predicate, timeout, interval=0.02):
+    """Polls predicate until it returns something true and returns that; after timeout
+    seconds raises Failure naming what (e.g. "the notice box to show")."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def click_point(width, height):
+    """The screen point the program clicks on: half the width and 470/1080 of the height,
+    each rounded to the nearest pixel with halves going to the even one (Python's round)."""
+    return round(width / 2), round(height * 470 / 1080)
+
+
+# --- processes ------------------------------------------------------------------------------
+
+
+class Processes:
+    """The processes a test started, each in a session of its own, so that stopping one ends
+    its children too (wine's loader, a toolkit's helpers) and nothing else on the machine.
+    Use as a context manager: leaving it stops whatever still runs, newest first."""
+
+    def __init__(self):
+        self._started = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop_all()
+        return False
+
+    def start(self, argv, env=None, stdout=None, stderr=None, cwd=None, pass_fds=()):
+        """Starts argv in a new session and returns its Popen. stdout/stderr are passed to
+        Popen (a file, subprocess.PIPE or None to inherit); stdin is always closed."""
+        process = subprocess.Popen(
+            argv,
+            env=env,
+            cwd=cwd,
+            stdin=subprocess.DEVNULL,
+            stdout=stdout,
+            stderr=stderr,
+            pass_fds=pass_fds,
+            start_new_session=True,
+        )
+        self._started.append(process)
+        return process
+
+    def stop(self, process, grace=3.0):
+        """Ends process and its session: SIGTERM, then SIGKILL after grace seconds."""
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(process.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(timeout=grace)
+                # The leader is gone; end anything it left behind in its session.
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            except subprocess.TimeoutExpired:
+                continue
+            break
+        if process in self._started:
+            self._started.remove(process)
+
+    def stop_all(self):
+        for process in reversed(list(self._started)):
+            self.stop(process)
+
+
+def wait_for_exit(process, timeout, what="the process to end"):
+    """Waits for process to end and returns its exit code; raises Failure after timeout."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"timed out after {timeout:g} s waiting for {what}") from None
+
+
+# --- the session: a bus and an X display -----------------------------------------------------
+
+# What the developer's own desktop session puts into the environment, which a test's session
+# must not inherit: a test run inside a Wayland session would otherwise take itself for one.
+SESSION_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                     "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
+                     "DESKTOP_SESSION", "SESSION_MANAGER", "PIPEWIRE_REMOTE")
+
+
+def clean_environment(base=None):
+    """base (the test's own environment by default) without the session's variables."""
+    base = os.environ if base is None else base
+    return {k: v for k, v in base.items() if k not in SESSION_VARIABLES}
+
+
+class SessionBus:
+    """A session bus of the test's own: dbus-daemon --session, stopped with the test's
+    Processes. Services it starts on demand (xfwm4's settings daemon xfconfd, dconf) run with
+    env. .address is what DBUS_SESSION_BUS_ADDRESS must hold to reach it."""
+
+    def __init__(self, processes, env, address=None, log=None, timeout=10.0):
+        address = address or "unix:tmpdir=" + tempfile.gettempdir()
+        read_end, write_end = os.pipe()
+        try:
+            self.process = processes.start(
+                ["dbus-daemon", "--session", "--nofork", f"--address={address}",
+                 f"--print-address={write_end}"],
+                env=env, stdout=log, stderr=log if log is not None else subprocess.DEVNULL,
+                pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        # The address is printed once the bus accepts connections.
+        with os.fdopen(read_end) as printed:
+            ready, _, _ = select.select([printed], [], [], timeout)
+            line = printed.readline().strip() if ready else ""
+        if not line:
+            raise Failure(f"the session bus did not start (exit code {self.process.poll()})")
+        self.address = line
+
+
+class Xvfb:
+    """A virtual X server of the given size on a free display number, with a session bus of
+    its own (bus=False: none, and DBUS_SESSION_BUS_ADDRESS says so), and without the extensions
+    named in without (e.g. "XTEST"). Use as a context manager;
+    .display is e.g. ":5" and .env() the environment of a client of this session (HOME set to
+    home when given)."""
+
+    def __init__(self, processes, width, height, depth=24, log=None, timeout=15.0, bus=True,
+                 home=None, without=()):
+        read_end, write_end = os.pipe()
+        try:
+            self.process = processes.start(
+                [
+                    "Xvfb",
+                    "-displayfd",
+                    str(write_end),
+                    "-screen",
+                    "0",
+                    f"{width}x{height}x{depth}",
+                    "-nolisten",
+                    "tcp",
+                    "-noreset",
+                    *(arg for extension in without for arg in ("-extension", extension)),
+                ],
+                stdout=log,
+                stderr=log,
+                pass_fds=(write_end,),
+            )
+        except BaseException:
+            os.close(read_end)
+            os.close(write_end)
+            raise
+        os.close(write_end)
+        self._processes = processes
+        self.width, self.height = width, height
+        try:
+            number = self._read_display_number(read_end, timeout)
+        finally:
+            os.close(read_end)
+        self.display = f":{number}"
+        self.home = home
+        self.bus = SessionBus(processes, self.env(bus_address="disabled:")) if bus else None
+
+    # Xvfb writes the number it picked, then a newline, once it accepts connections.
+    def _read_display_number(self, fd, timeout):
+        deadline = time.monotonic() + timeout
+        text = b""
+        while not text.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([fd], [], [], max(left, 0))
+            if not ready:
+                raise Failure(f"timed out after {timeout:g} s waiting for Xvfb to start")
+            chunk = os.read(fd, 64)
+            if not chunk:
+                raise Failure(f"Xvfb ended before it started (exit code {self.process.poll()})")
+            text += chunk
+        return int(text)
+
+    def env(self, base=None, bus_address=None):
+        env = clean_environment(base)
+        env["DISPLAY"] = self.display
+        if self.home is not None:
+            env["HOME"] = self.home
+        # "disabled:" keeps GLib from starting a bus of its own on the display.
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus_address or (
+            self.bus.address if self.bus is not None else "disabled:")
+        return env
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._processes.stop(self.process)
+        return False
+
+
+def run_tool(display, argv, check=True):
+    """Runs a command-line X client on display and returns its standard output (stripped)."""
+    command = " ".join(argv)
+    try:
+        done = subprocess.run(
+            argv,
+            env=dict(os.environ, DISPLAY=display),
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            text=True,
+            timeout=TOOL_TIMEOUT,
+        )
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{command} did not return within {TOOL_TIMEOUT:g} s") from None
+    if check and done.returncode != 0:
+        raise Failure(f"{command} failed: {done.stderr.strip()}")
+    return done.stdout.strip()
+
+
+def xdotool(display, *args, check=True):
+    """Runs xdotool on display and returns its standard output (stripped)."""
+    return run_tool(display, ["xdotool", *args], check=check)
+
+
+def find_windows(display, name):
+    """Ids of the mapped windows whose name is exactly name."""
+    # xdotool search exits with 1 when nothing matches; that is an answer, not a failure.
+    out = xdotool(display, "search", "--onlyvisible", "--name", f"^{name}$", check=False)
+    return [int(line) for line in out.split()]
+
+
+def wait_for_window(display, name, timeout):
+    """Waits for a mapped window named exactly name and returns its id."""
+    found = wait_until(f'a window named "{name}" to show', lambda: find_windows(display, name),
+                       timeout)
+    return found[0]
+
+
+def window_shown(display, window):
+    """Whether window still exists and is mapped."""
+    out = xdotool(display, "search", "--onlyvisible", "--name", ".*", check=False)
+    return window in (int(line) for line in out.split())
+
+
+def wait_for_window_gone(display, window, timeout, what="the window to close"):
+    wait_until(what, lambda: not window_shown(display, window), timeout)
+
+
+def dismiss_window(display, window, key="Return"):
+    """Gives window the keyboard focus and presses key in it (a key sent to a window without
+    focus does not arrive when no window manager runs)."""
+    xdotool(display, "windowfocus", "--sync", str(window))
+    xdotool(display, "key", key)
+
+
+def press_key(display, key="Return"):
+    """Presses and releases key as a user would: an XTest key to whichever window has the
+    keyboard focus, nothing chosen for it (with a window manager, the focus is its business)."""
+    xdotool(display, "key", key)
+
+
+def move_pointer(display, x, y):
+    xdotool(display, "mousemove", "--sync", str(x), str(y))
+
+
+def pointer_position(display):
+    """The pointer's (x, y) on the root window."""
+    fields = dict(
+        line.split("=", 1) for line in xdotool(display, "getmouselocation", "--shell").split()
+    )
+    return int(fields["X"]), int(fields["Y"])
+
+
+# --- window managers ------------------------------------------------------------------------
+
+# The window managers users have, as Debian ships them, started the way a session would.
+WINDOW_MANAGERS = {
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "openbox": ["openbox", "--sm-disable"],
+}
+
+
+class WindowManager:
+    """A window manager running in a test's session: .process, and what it has said so far."""
+
+    def __init__(self, name, process, log):
+        self.name, self.process, self._log = name, process, log
+
+    def output(self):
+        self._log.seek(0)
+        return self._log.read().strip()
+
+    def state(self):
+        """In words for a failure: running, or its exit code, and what it said."""
+        code = self.process.poll()
+        alive = "running" if code is None else f"ended with exit code {code}"
+        return f"{self.name} {alive}; it said: {self.output()!r}"
+
+
+def start_window_manager(processes, env, name, timeout=15.0):
+    """Starts the window manager name in the session of env (its DISPLAY and its session bus,
+    which xfwm4 needs for its settings) and waits until it manages new windows.
+
+    A window manager announces itself with _NET_SUPPORTING_WM_CHECK and _NET_WORKAREA on the
+    root window well before it has started. openbox goes on with its start-up after that, and
+    an event that comes in meanwhile can sit in its own queue, unhandled, until the next event
+    wakes it: a window mapped then stays unmapped for good on a server where nothing else
+    happens. So openbox is asked to run a command once it runs (--startup), as a session's
+    autostart is, and only then does this return."""
+    display = env["DISPLAY"]
+    log = tempfile.TemporaryFile("w+")
+    folder = tempfile.mkdtemp(prefix=f"verrimot-{name}-")
+    started = os.path.join(folder, "started")
+    argv = list(WINDOW_MANAGERS[name])
+    if name == "openbox":
+        argv += ["--startup", f"touch {started}"]
+    manager = WindowManager(name, processes.start(argv, env=env, stdout=log,
+                                                  stderr=subprocess.STDOUT), log)
+
+    def announced():
+        if manager.process.poll() is not None:
+            raise Failure(f"{name} ended at its start: {manager.state()}")
+        if name == "openbox" and not os.path.exists(started):
+            return False
+        out = run_tool(display, ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"],
+                       check=False)
+        return "window id #" in out and "_NET_WORKAREA(CARDINAL) =" in out
+
+    try:
+        wait_until(f"{name} to manage the screen", announced, timeout, 0.05)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return manager
+
+
+def _property_numbers(out):
+    """The numbers after '=' or '#' in an xprop line, e.g. '... = 5, 5, 29, 5'."""
+    _, sep, values = out.replace("#", "=", 1).partition("=")
+    return [int(v.strip(), 0) for v in values.split(",") if v.strip()] if sep else []
+
+
+def stacking_order(display):
+    """The managed client windows, bottom first (_NET_CLIENT_LIST_STACKING)."""
+    return _property_numbers(run_tool(display, ["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]))
+
+
+def focused_window(display):
+    return int(xdotool(display, "getwindowfocus"))
+
+
+def window_geometry(display, window):
+    """The window's (x, y, width, height) on the root, its frame left out."""
+    fields = {}
+    for line in run_tool(display, ["xwininfo", "-id", str(window)]).splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+            int(fields["Width"]), int(fields["Height"]))
+
+
+def active_window(display):
+    """The window the window manager calls active (_NET_ACTIVE_WINDOW), or None."""
+    out = xdotool(display, "getactivewindow", check=False)
+    return int(out) if out.isdigit() and int(out) else None
+
+
+def activate_window(display, window):
+    """Asks the window manager to raise window and give it the focus (_NET_ACTIVE_WINDOW), as a
+    user's click on it would, and waits until it has."""
+    xdotool(display, "windowactivate", "--sync", str(window))
+
+
+def window_property(display, window, name):
+    """The value of window's property name as xprop prints it after "=", or None when unset."""
+    out = run_tool(display, ["xprop", "-id", str(window), "-notype", name], check=False)
+    return out.split("=", 1)[1].strip() if "=" in out else None
+
+
+def set_pointer_mapping(display, mapping):
+    """Sets the X pointer mapping, e.g. (3, 2, 1) for the swap of a desktop's left-handed mouse
+    setting, and checks that the server took it."""
+    text = " ".join(str(b) for b in mapping)
+    run_tool(display, ["xmodmap", "-e", f"pointer = {text}"])
+    shown = run_tool(display, ["xmodmap", "-pp"])
+    # Rows of "physical logical" after the header; the first len(mapping) are the ones set.
+    rows = [line.split() for line in shown.splitlines()]
+    got = [int(r[1]) for r in rows if len(r) == 2 and r[0].isdigit()][:len(mapping)]
+    if got != list(mapping):
+        raise Failure(f"the pointer mapping is {got}, not {list(mapping)}:\n{shown}")
+
+
+def frame_extents(display, window):
+    """(left, right, top, bottom) of the frame the window manager put around window."""
+    out = run_tool(display, ["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False)
+    extents = _property_numbers(out)
+    return tuple(extents) if len(extents) == 4 else (0, 0, 0, 0)
+
+
+def save_screenshot(display, folder):
+    """Saves the screen into folder/screen.png for a failure's evidence, saying where, or why
+    there is none."""
+    os.makedirs(folder, exist_ok=True)
+    shot = os.path.join(folder, "screen.png")
+    try:
+        screenshot(display, shot)
+        print(f"the screen at the failure: {shot}")
+    except Failure as error:
+        print(f"no screenshot: {error}")
+
+
+def screenshot(display, path):
+    """Saves the whole screen of display to path (any format ImageMagick knows by suffix)."""
+    run_tool(display, ["import", "-window", "root", str(path)])
+
+
+# --- sound ----------------------------------------------------------------------------------
+
+
+def alsa_capture_home(home, capture):
+    """Makes home a HOME whose ALSA default device writes every sample played into the file
+    capture instead of a sound card. Each opening of the device gets a file of its own:
+    capture, then capture.0001, capture.0002, ... (see captured_sound). Returns home."""
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(home, ".asoundrc"), "w") as rc:
+        rc.write(
+            "pcm.!default {\n"
+            "    type file\n"
+            '    slave.pcm "null"\n'
+            f'    file "{capture}"\n'
+            '    format "raw"\n'
+            # Without this the second opening of the device overwrites the first cue.
+            "    truncate false\n"
+            "}\n"
+        )
+    return home
+
+
+def alsa_silent_home(home):
+    """Makes home a HOME in which ALSA has no usable device at all: the default device names
+    a sound card that does not exist. Returns home."""
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(home, ".asoundrc"), "w") as rc:
+        rc.write(
+            'pcm.!default { type hw card "NoSuchCard" }\n'
+            'ctl.!default { type hw card "NoSuchCard" }\n'
+        )
+    return home
+
+
+def captured_sound(capture):
+    """The contents of each capture file written so far, in the order the device was opened:
+    a list of bytes objects (empty files included)."""
+    folder, base = os.path.split(capture)
+    names = []
+    for name in os.listdir(folder or "."):
+        if name == base:
+            names.append((0, name))
+        elif name.startswith(base + ".") and name[len(base) + 1 :].isdigit():
+            names.append((int(name[len(base) + 1 :]), name))
+    result = []
+    for _, name in sorted(names):
+        with open(os.path.join(folder, name), "rb") as f:
+            result.append(f.read())
+    return result
+
+
+def wav_data(path):
+    """The bytes of the data chunk of the RIFF WAVE file at path."""
+    with open(path, "rb") as f:
+        image = f.read()
+    if image[:4] != b"RIFF" or image[8:12] != b"WAVE":
+        raise Failure(f"{path} is not a RIFF WAVE file")
+    offset = 12
+    while offset + 8 <= len(image):
+        chunk, size = struct.unpack_from("<4sI", image, offset)
+        if chunk == b"data":
+            return image[offset + 8 : offset + 8 + size]
+        offset += 8 + size + (size & 1)
+    raise Failure(f"{path} has no data chunk")

@@ -1,0 +1,58 @@
+"""A native Wayland "player" for the GNOME suite: a full-screen GTK 3 window (GDK_BACKEND=wayland)
+that logs every button press and release it receives, as a video page in a browser would
+receive the clicks.
+
+    GDK_BACKEND=wayland python3 wayland_player.py
+
+Prints one line per event, each starting with CLOCK_MONOTONIC seconds: "size W H" when the
+full-screen window gets its size, and "press B X Y" or "release B X Y" for each button event,
+with the button and the position in the window, which is the monitor's own pixels since the
+window covers the monitor.
+"""
+
+import sys
+import time
+
+import gi
+
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk  # noqa: E402
+
+
+def log(*fields):
+    print(f"{time.clock_gettime(time.CLOCK_MONOTONIC):.6f}", *fields, flush=True)
+
+
+def main():
+    if Gdk.Display.get_default() is None or "Wayland" not in type(Gdk.Display.get_default()).__name__:
+        print("not a Wayland display", file=sys.stderr)
+        return 1
+    window = Gtk.Window(title="Player")
+    window.add_events(Gdk.EventMask.BUTTON_PRESS_MASK | Gdk.EventMask.BUTTON_RELEASE_MASK)
+    kinds = {Gdk.EventType.BUTTON_PRESS: "press", Gdk.EventType.BUTTON_RELEASE: "release"}
+
+    def on_button(_widget, event):
+        if event.type in kinds:
+            log(kinds[event.type], event.button, round(event.x), round(event.y))
+        return True
+
+    def on_configure(_widget, event):
+        # The window's size as it changes: the full screen one comes after the first map.
+        state = window.get_window().get_state() if window.get_window() is not None else 0
+        if state & Gdk.WindowState.FULLSCREEN:
+            log("size", event.width, event.height)
+        return False
+
+    window.connect("button-press-event", on_button)
+    window.connect("button-release-event", on_button)
+    window.connect("configure-event", on_configure)
+    window.connect("destroy", Gtk.main_quit)
+    window.fullscreen()
+    window.show_all()
+    Gtk.main()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,300 @@
+"""End-to-end scenarios of verrimot in GNOME's Wayland session, each on a headless GNOME session
+of its own (testbed.py: a private session bus, PipeWire, WirePlumber and mutter with Xwayland).
+
+    gnome_suite.py SCENARIO --verrimot PATH --resources DIR --artifacts DIR
+
+The "video" is a native Wayland window, a full-screen GTK 3 window (wayland_player.py), which
+logs every button press and release it receives with its position: the program's clicks are
+seen where a player in a browser would see them. The user is a remote-desktop session of its
+own (testbed.RemoteUser): it clicks the boxes' OK buttons and moves the pointer as a mouse would.
+The boxes are Xwayland windows, found by their class. The cues land in files through an ALSA
+file plugin in the session's HOME. Times are CLOCK_MONOTONIC seconds.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
+import desktop  # noqa: E402
+from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues  # noqa: E402
+from desktop import Failure, expect  # noqa: E402
+from gnome_bed import BOX_CLASS, GnomeSession, RemoteUser, Run  # noqa: E402
+from timeline import FIRST_TICK, PERIOD  # noqa: E402
+
+
+def click_point(bed):
+    """Where the program clicks, in the monitor's device pixels (the user's coordinates)."""
+    return desktop.click_point(*bed.monitor_pixels)
+
+
+def seen_by_player(bed, point):
+    """A point of the monitor's device pixels as the full-screen player receives it, in its
+    logical pixels: the monitor's scale divides them, in either layout."""
+    return (point[0] / bed.scale, point[1] / bed.scale)
+
+
+def start_up(run):
+    """From the start to the notice dismissed by the user, who then starts the full-screen
+    video and moves the pointer during the pause, which deactivates nothing. Returns when the
+    notice was dismissed."""
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 20)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    run.start_player()
+    expect(time.monotonic() - dismissed < 4, "the player took too long to start")
+    width, height = run.bed.monitor_pixels
+    run.user.move(width - 1, height - 1)
+    return dismissed
+
+
+def expect_clicks(run, clicks, dismissed):
+    """The clicks are primary ones at the click point, as the player sees it: within a logical
+    pixel of it on a scaled monitor (the player's positions are whole logical pixels), and
+    exactly there on an unscaled one."""
+    want = seen_by_player(run.bed, click_point(run.bed))
+    slack = 0 if run.bed.scale == 1 else 1
+    for _, _, button, position in clicks:
+        expect(button == 1, f"the player saw button {button}, not the primary button 1")
+        expect(abs(position[0] - want[0]) <= slack and abs(position[1] - want[1]) <= slack,
+               f"a click landed at {position} of the player, not at "
+               f"({want[0]:g}, {want[1]:g})")
+    expect_about("first click after the notice was dismissed", clicks[0][0] - dismissed,
+                 FIRST_TICK)
+    gaps = [b[0] - a[0] for a, b in zip(clicks, clicks[1:])]
+    print("gaps between clicks (s): " + " ".join(f"{g:.3f}" for g in gaps))
+    for gap in gaps:
+        expect(abs(gap - PERIOD) <= PERIOD_SLACK, f"two clicks came {gap:.3f} s apart")
+
+
+# --- scenarios ------------------------------------------------------------------------------
+
+
+def session(run, ticks=4, step=(1, 0)):
+    """Notice, clicks on the native Wayland window at the click point, a one-pixel move that
+    the next tick notices without clicking, the farewell above the full-screen window, the
+    closing cue and the end with code 0."""
+    dismissed = start_up(run)
+    point = click_point(run.bed)
+    clicks = run.player.wait_for_clicks(ticks, dismissed,
+                                        FIRST_TICK + (ticks - 1) * PERIOD + LATE + 3)
+    expect_clicks(run, clicks, dismissed)
+    expect_cues(run, ["act"])
+    time.sleep(0.5)
+    moved = time.monotonic()
+    run.user.move(point[0] + step[0], point[1] + step[1])
+    farewell, shown = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
+                 PERIOD)
+    expect(not run.player.buttons(since=moved),
+           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
+    end_after_farewell(run, farewell)
+
+
+def left_handed(run):
+    """GNOME's left-handed mouse setting on: the program's click still is the primary one."""
+    session(run, ticks=2, step=(0, 1))
+
+
+def session_closed(run):
+    """mutter closes the program's session from outside (here: PipeWire, which carries the
+    screen casts, goes away, and mutter ends every session that streams through it): the next
+    tick deactivates instead of clicking, and nothing clicks after that."""
+    dismissed = start_up(run)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    expect_clicks(run, clicks, dismissed)
+    time.sleep(0.5)
+    closed = time.monotonic()
+    run.bed.stop_pipewire()
+    farewell, shown = run.wait_for_box("the farewell box after the session closed", PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
+                 PERIOD)
+    # The user's own session went with PipeWire too: a new one dismisses the farewell.
+    run.bed.start_pipewire()
+    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 10)
+    # The user's click on the farewell's OK button is the only press since, and it reached the
+    # box, not the player (checked by dismiss).
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=closed),
+           f"the program clicked after its session closed: {run.player.buttons(since=closed)}")
+
+
+def scaled(run):
+    """A scaled monitor: the clicks land on the click point of the picture as on an unscaled
+    one, half the width and 470/1080 of the height, whatever Xwayland's screen size is (in
+    the logical layout it is the monitor's logical size, while mutter's pointer speaks its
+    device pixels)."""
+    session(run, ticks=3)
+
+
+def scale_changes(run):
+    """The user changes the monitor's scale during the watch (Settings' Displays panel): the
+    click point taken in the old layout is no spot of the new one, so the next tick
+    deactivates instead of clicking, and nothing clicks after that."""
+    dismissed = start_up(run)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    expect_clicks(run, clicks, dismissed)
+    time.sleep(0.5)
+    changed = time.monotonic()
+    run.bed.set_scale(1.25)
+    farewell, shown = run.wait_for_box("the farewell box after the scale changed", PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
+                 PERIOD)
+    # mutter ends every screen cast of the monitor on the change, the user's too.
+    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 10)
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=changed),
+           f"the program clicked after the scale changed: {run.player.buttons(since=changed)}")
+
+
+def other_monitor(run):
+    """The user moves the pointer onto the second monitor, which the program's stream does not
+    record: the stream's cursor metadata turns invalid, the read fails, and the next tick
+    deactivates instead of clicking. A backend that kept the last position it had seen (the
+    click point) would go on clicking wherever the user's pointer is on the other monitor."""
+    dismissed = start_up(run)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    expect_clicks(run, clicks, dismissed)
+    time.sleep(0.5)
+    moved = time.monotonic()
+    run.user.move_by(run.bed.monitor_pixels[0], 0)
+    farewell, shown = run.wait_for_box("the farewell box after the pointer left the monitor",
+                                       PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
+                 PERIOD)
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=moved),
+           f"the program clicked after the pointer left: {run.player.buttons(since=moved)}")
+
+
+def _new_user(bed):
+    try:
+        return RemoteUser(bed)
+    except Failure:
+        return None
+
+
+def expect_refusal(done, name, sentence):
+    print(f"{name}: exit code {done['code']}, standard error {done['stderr']!r}")
+    expect(done["code"] == 1, f"{name}: exit code {done['code']}, expected 1")
+    expect(sentence in done["stderr"], f"{name}: standard error {done['stderr']!r} does not say "
+           f"{sentence!r}")
+
+
+def run_until_box(argv, env, timeout=20):
+    """Runs the program until its one box shows, dismisses it with Return through the X
+    server (XTest; the box has the focus), and returns its exit code, standard error and
+    whether a box showed."""
+
+    def x_tool(*args, check=True):
+        done = subprocess.run(["xdotool", *args], env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
+        if check and done.returncode != 0:
+            raise Failure(f"xdotool {' '.join(args)} failed: {done.stderr.strip()}")
+        return done.stdout.split()
+
+    with tempfile.TemporaryFile("w+") as stderr:
+        process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stderr=stderr,
+                                   start_new_session=True)
+        try:
+            box = desktop.wait_until(
+                "the program's box", lambda: process.poll() is not None or x_tool(
+                    "search", "--onlyvisible", "--class", f"^{BOX_CLASS}$", check=False), timeout)
+            if box is not True:
+                x_tool("windowfocus", "--sync", box[0])
+                x_tool("key", "Return")
+            code = desktop.wait_for_exit(process, 5, "the program to end after its box")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        stderr.seek(0)
+        return {"code": code, "stderr": stderr.read(), "box": box is not True}
+
+
+def refused_without_mutter(args, work, processes):
+    """A Wayland session whose bus has no mutter interfaces, or no bus at all: the program
+    refuses with a box and the sentence on standard error, exit code 1, the pointer unmoved."""
+    bed = GnomeSession(processes, work, mutter=False, pipewire=False)
+    xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL, bus=False)
+    desktop.move_pointer(xvfb.display, 10, 10)
+    # The bed's bus, which has no mutter on it, and an X server that stands for Xwayland.
+    env = dict(bed.env, DISPLAY=xvfb.display, WAYLAND_DISPLAY="wayland-0",
+               XDG_SESSION_TYPE="wayland")
+    env.pop("XAUTHORITY", None)
+    sentence = "It works in X11 sessions and GNOME's Wayland session"
+    cases = [
+        ("a session bus without mutter", env),
+        ("no session bus at all", dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")),
+    ]
+    for name, case_env in cases:
+        done = run_until_box([args.verrimot], case_env)
+        expect_refusal(done, name, sentence)
+        expect(done["box"], f"{name}: no box showed")
+        expect(desktop.pointer_position(xvfb.display) == (10, 10), f"{name}: the pointer moved")
+
+
+def no_pipewire(args, work, processes):
+    """mutter answers but PipeWire does not run, so the screen cast cannot start: a clear
+    error box before anything moves or clicks, and exit code 1."""
+    bed = GnomeSession(processes, work, pipewire=False)
+    done = run_until_box([args.verrimot], bed.env)
+    expect_refusal(done, "no PipeWire", "Verrimot cannot use GNOME's remote desktop: ")
+    expect(done["box"], "no error box showed")
+
+
+SCENARIOS = {
+    "session": (session, {}),
+    "left-handed": (left_handed,
+                    {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
+    "session-closed": (session_closed, {}),
+    "other-monitor": (other_monitor, {"monitors": ((1280, 800), (1024, 768))}),
+    # A high-density laptop screen at 200 %, in mutter's default (physical) layout.
+    "scaled-200": (scaled, {"monitors": ((2560, 1600),), "scale": 2.0}),
+    # Fractional scales, in the logical layout that Settings' fractional scaling switch gives.
+    "scaled-150": (scaled, {"monitors": ((1920, 1200),), "scale": 1.5, "fractional": True}),
+    "scaled-125": (scaled, {"monitors": ((1920, 1080),), "scale": 1.25, "fractional": True}),
+    "scale-changes": (scale_changes,
+                      {"monitors": ((1920, 1200),), "scale": 1.5, "fractional": True}),
+}
+OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("scenario", choices=[*SCENARIOS, *OTHERS])
+    for option in ("--verrimot", "--resources", "--artifacts"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="verrimot-gnome-") as work:
+        with desktop.Processes() as processes:
+            if args.scenario in OTHERS:
+                OTHERS[args.scenario](args, work, processes)
+            else:
+                scenario, bed_options = SCENARIOS[args.scenario]
+                bed = GnomeSession(processes, work, **bed_options)
+                run = None
+                try:
+                    run = Run(processes, args, work, bed)
+                    scenario(run)
+                except BaseException:
+                    if run is not None:
+                        run.show_evidence(os.path.join(args.artifacts, args.scenario))
+                    else:
+                        print(bed.logs())
+                    raise
+    print("passed")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)

@@ -1,0 +1,127 @@
+// The choice of the input path, on stand-in paths: which one is taken, which ones are asked,
+// and what the program ends with when none can be had. And the refusal, as it is composed from
+// the table's rows.
+#include "platform/linux/input/choose.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lnx::input::Choice;
+using lnx::input::Desktop;
+using lnx::input::Offer;
+using lnx::input::Path;
+
+// The paths asked, in order.
+std::vector<std::string> asked;
+
+class StandIn final : public lnx::input::Input {
+public:
+    explicit StandIn(std::string path)
+        : name(std::move(path)) {}
+    bool cursorPosition(platform::Point&) override { return false; }
+    bool moveCursor(std::int32_t, std::int32_t) override { return false; }
+    void setPrimaryButton(bool) override {}
+    lnx::input::Size primaryMonitor() override { return {}; }
+    std::string name;
+};
+
+template <const char* name>
+Offer opens(const Desktop&) {
+    asked.emplace_back(name);
+    return Offer::opened(std::make_unique<StandIn>(name));
+}
+template <const char* name>
+Offer isNotHere(const Desktop&) {
+    asked.emplace_back(name);
+    return Offer::notHere();
+}
+template <const char* name>
+Offer fails(const Desktop&) {
+    asked.emplace_back(name);
+    return Offer::failed(std::string(name) + " failed");
+}
+
+constexpr char x11[] = "x11";
+constexpr char gnome[] = "gnome";
+constexpr char kde[] = "kde";
+
+Path x11Path(Offer (*offer)(const Desktop&)) {
+    return {"x11", "X11 sessions", "an X11 session", offer};
+}
+Path gnomePath(Offer (*offer)(const Desktop&)) {
+    return {"gnome", "GNOME's Wayland session", "GNOME", offer};
+}
+
+TEST(ChooseInput, TakesTheFirstPathThatIsHereAndAsksNoFurther) {
+    const std::string refused =
+        lnx::input::refusal(std::array{x11Path(isNotHere<x11>), gnomePath(isNotHere<gnome>)});
+    const struct {
+        const char* what;
+        std::vector<Path> table;
+        const char* chosen; // nullptr: none, and the program ends with `ending`
+        std::string ending;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"an X11 session", {x11Path(opens<x11>), gnomePath(opens<gnome>)}, "x11", "", {"x11"}},
+        {"GNOME's Wayland session",
+         {x11Path(isNotHere<x11>), gnomePath(opens<gnome>)},
+         "gnome",
+         "",
+         {"x11", "gnome"}},
+        {"a Wayland session no path is for",
+         {x11Path(isNotHere<x11>), gnomePath(isNotHere<gnome>)},
+         nullptr,
+         refused,
+         {"x11", "gnome"}},
+        {"GNOME's session that cannot be opened",
+         {x11Path(isNotHere<x11>), gnomePath(fails<gnome>)},
+         nullptr,
+         "gnome failed",
+         {"x11", "gnome"}},
+        // An X server without XTest: refused with the reason, not accepted with its clicks
+        // lost; and no other path is asked.
+        {"an X11 session without XTest",
+         {x11Path(fails<x11>), gnomePath(opens<gnome>)},
+         nullptr,
+         "x11 failed",
+         {"x11"}},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        Choice choice = lnx::input::choose(c.table, Desktop{});
+        SCOPED_TRACE(c.what);
+        if (c.chosen != nullptr) {
+            ASSERT_NE(choice.input, nullptr);
+            EXPECT_EQ(dynamic_cast<StandIn&>(*choice.input).name, c.chosen);
+            EXPECT_EQ(choice.ending, "");
+        } else {
+            EXPECT_EQ(choice.input, nullptr);
+            EXPECT_EQ(choice.ending, c.ending);
+        }
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
+TEST(ChooseInput, TheRefusalNamesWhereEveryPathWorksAndHowToGetThere) {
+    const std::array two{x11Path(isNotHere<x11>), gnomePath(isNotHere<gnome>)};
+    EXPECT_EQ(lnx::input::sessionsThatWork(two), "X11 sessions and GNOME's Wayland session");
+    EXPECT_EQ(lnx::input::refusal(two),
+              "Verrimot cannot work in this Wayland session: there it can neither move the "
+              "pointer nor click, nor see where the pointer is. It works in X11 sessions and "
+              "GNOME's Wayland session: log out, choose an X11 session or GNOME on the login "
+              "screen, and start Verrimot again.");
+    const std::array three{x11Path(isNotHere<x11>), gnomePath(isNotHere<gnome>),
+                           Path{"kde", "KDE Plasma's Wayland session", "Plasma", isNotHere<kde>}};
+    EXPECT_EQ(lnx::input::sessionsThatWork(three),
+              "X11 sessions, GNOME's Wayland session and KDE Plasma's Wayland session");
+    EXPECT_NE(lnx::input::refusal(three).find("choose an X11 session, GNOME or Plasma on the "
+                                              "login screen"),
+              std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,632 @@
+"""End-to-end scenarios of verrimot in X11 sessions, each on an Xvfb of its own.
+
+    x11_suite.py SCENARIO --verrimot PATH --listener PATH --player PATH --monitor-tool PATH
+                          --resources DIR --artifacts DIR
+
+The program's clicks are XTest events that reach the X server, so xi_listener logs every
+button and key press and release there with the time it arrived; the boxes are found by their
+title and dismissed with Return; the cues land in files through an ALSA file plugin in a HOME
+of the test's own. The scenarios under a window manager (xfwm4, openbox) run as a user's
+desktop does: a full-screen window stands for the video (the test player, which logs the
+buttons it receives after the pointer mapping), the boxes must come up centred and on top of
+it with the keyboard focus, and they are dismissed by a plain key press. Times are CLOCK_MONOTONIC seconds, the clock the program's pauses run on.
+On a failure the screen is saved under the artifacts folder, and the listener's log and the
+program's standard error are printed.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "harness"))
+import desktop  # noqa: E402
+from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues  # noqa: E402
+from desktop import Failure, expect  # noqa: E402
+from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
+from xinput import Listener  # noqa: E402
+
+TICKS = 10  # how many clicks a full session watches
+
+# The drift bound is the behaviour itself: tick k is due at start + k periods, however late an
+# earlier tick was delivered.
+DRIFT = 0.02  # how far the last ticks may drift from their due times
+
+# What the program says, in its box and on standard error, when it refuses a Wayland session.
+WAYLAND_REFUSAL = (
+    "Verrimot cannot work in this Wayland session: there it can neither move the pointer nor "
+    "click, nor see where the pointer is. It works in X11 sessions and GNOME's Wayland session: "
+    'log out, choose an X11 session (named "on Xorg" or "(X11)") or GNOME on the login screen, '
+    "and start Verrimot again."
+)
+# ... and on an X server without XTest.
+NO_XTEST = ("Verrimot cannot click on this X display: its X server has no XTest extension, "
+            "through which programs press the mouse buttons.")
+
+
+# --- one run of the program -----------------------------------------------------------------
+
+
+class Run:
+    """An Xvfb of the given size with its session bus, a listener on it and a HOME whose sound
+    device is captured (or missing); start() starts verrimot there. With a window manager, it
+    manages the screen and the test player shows full screen before the program starts."""
+
+    def __init__(self, processes, args, work, width, height, sound=True, window_manager=None,
+                 xtest=True):
+        self.args, self.work, self.processes = args, work, processes
+        self.capture = os.path.join(work, "cue.raw")
+        home = os.path.join(work, "home")
+        if sound:
+            desktop.alsa_capture_home(home, self.capture)
+        else:
+            desktop.alsa_silent_home(home)
+        self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL, home=home,
+                                 without=() if xtest else ("XTEST",))
+        self.display = self.xvfb.display
+        self.env = self.xvfb.env()
+        self.monitor = (0, 0, width, height)
+        self.listener = Listener(processes, args.listener, self.env,
+                                 os.path.join(work, "input.log"))
+        # The physical button a primary click is pressed with; the player sees button 1.
+        self.physical_button = 1
+        self.window_manager = window_manager
+        self.player = None
+        if window_manager:
+            manager = desktop.start_window_manager(processes, self.env, window_manager)
+            try:
+                self.player = Listener(processes, [args.player, "--fullscreen"], self.env,
+                                       os.path.join(work, "player.log"), "the test player")
+            except Failure as failure:
+                raise Failure(f"{failure} ({manager.state()})") from None
+            self.player_window = desktop.wait_for_window(self.display, "Test player", 10)
+            # The user's video has the focus when the program starts; a window manager need
+            # not give it to a window that maps without a user's action, so it is asked to.
+            desktop.xdotool(self.display, "windowactivate", "--sync", str(self.player_window))
+            desktop.wait_until("the full-screen player to have the focus",
+                               lambda: desktop.focused_window(self.display) == self.player_window,
+                               5)
+        self.stderr_path = os.path.join(work, "stderr.txt")
+        self.process = None
+        self.boxes_seen = []
+
+    def start(self, **environment):
+        # A new client may get the window ids of one that has gone.
+        self.boxes_seen = []
+        with open(self.stderr_path, "w") as stderr:
+            self.process = self.processes.start([self.args.verrimot],
+                                                env=dict(self.env, **environment), stderr=stderr)
+
+    def wait_for_box(self, what, timeout):
+        """Waits for a box titled Verrimot that was not there before, checks that it is the
+        only one on the screen and returns (its window, when it was first seen)."""
+
+        def new_boxes():
+            shown = desktop.find_windows(self.display, TITLE)
+            return [w for w in shown if w not in self.boxes_seen]
+
+        found = desktop.wait_until(what, new_boxes, timeout)
+        seen = time.monotonic()
+        shown = desktop.find_windows(self.display, TITLE)
+        expect(len(shown) == 1, f"{what}: expected one box titled {TITLE}, found {len(shown)}")
+        self.boxes_seen.append(found[0])
+        if self.window_manager:
+            expect_on_top_centred_focused(self, found[0], what)
+        return found[0], seen
+
+    def dismiss(self, window, what):
+        """Presses Return in the box; returns when the server saw the key go down. Under a
+        window manager the key goes wherever the focus is, as a user's would; on a bare X
+        server nobody gives a new window the focus, so the test does."""
+        before = time.monotonic()
+        if self.window_manager:
+            desktop.press_key(self.display)
+        else:
+            desktop.dismiss_window(self.display, window)
+        keys = self.listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 5)
+        if self.player:
+            stray = self.player.events("keypress", since=before)
+            expect(not stray, f"the key meant for {what} reached the full-screen window: {stray}")
+        desktop.wait_for_window_gone(self.display, window, 5, f"{what} to close on Return")
+        return keys[0].time
+
+    def wait_for_pointer(self, point, timeout, what):
+        desktop.wait_until(what, lambda: desktop.pointer_position(self.display) == point,
+                           timeout, 0.01)
+        return time.monotonic()
+
+    def clicks(self, since=float("-inf"), seen_by=None, button=None):
+        """(press, release) pairs of the primary button as the X server saw them (physical
+        buttons) or as seen_by, the player's log, received them (logical ones), checked to
+        alternate."""
+        log = seen_by or self.listener
+        button = button or (1 if seen_by else self.physical_button)
+        buttons = [e for e in log.events(since=since) if e.kind in ("press", "release")]
+        pairs = list(zip(buttons[0::2], buttons[1::2]))
+        for press, release in pairs:
+            if (press.kind, press.code, release.kind, release.code) != (
+                    "press", button, "release", button):
+                raise Failure(f"expected presses of button {button} each followed by its "
+                              f"release: {buttons}")
+        return pairs
+
+    def peak_rss(self):
+        """The program's peak resident set so far in KiB (VmHWM), or None once it has ended.
+        Not wait4's ru_maxrss: that also counts the test's own Python, from which the child
+        was forked before it became the program."""
+        try:
+            with open(f"/proc/{self.process.pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return None
+
+    def wait_for_end(self, timeout, what):
+        """Waits for the program to end: (exit code, when it ended). Prints the peak RSS last
+        seen before the end."""
+        deadline = time.monotonic() + timeout
+        peak = None
+        while True:
+            peak = self.peak_rss() or peak
+            if self.process.poll() is not None:
+                if peak is not None:
+                    print(f"peak RSS of the program: {peak / 1024:.1f} MiB")
+                return self.process.returncode, time.monotonic()
+            if time.monotonic() >= deadline:
+                raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+            time.sleep(0.005)
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def show_evidence(self, folder):
+        desktop.save_screenshot(self.display, folder)
+        for name in ("input.log", "player.log", "stderr.txt"):
+            path = os.path.join(self.work, name)
+            if os.path.exists(path):
+                with open(path) as f:
+                    print(f"--- {name} ---\n{f.read()}", end="")
+
+
+# --- checks ---------------------------------------------------------------------------------
+
+
+def expect_program_icon(run, window):
+    """The box carries the program's icon, pixel for pixel as ImageMagick reads the .ico."""
+    shown = subprocess.run(
+        ["xprop", "-display", run.display, "-id", str(window),
+         "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON"],
+        capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT).stdout
+    expect("=" in shown, f"the box has no icon: {shown.strip()!r}")
+    values = [int(v) for v in shown.split("=", 1)[1].split(",")]
+    expect(values[:2] == [16, 16], f"the box's icon is {values[0]} x {values[1]}, not 16 x 16")
+    rgba = subprocess.run(
+        ["convert", os.path.join(run.args.resources, "verrimot.ico"), "-depth", "8", "rgba:-"],
+        capture_output=True, timeout=desktop.TOOL_TIMEOUT, check=True).stdout
+    expect(len(values) - 2 == len(rgba) // 4, "the box's icon and the .ico differ in size")
+    for i, argb in enumerate(values[2:]):
+        r, g, b, a = rgba[4 * i:4 * i + 4]
+        want = a << 24 | r << 16 | g << 8 | b
+        # A wholly transparent pixel has no colour worth comparing.
+        if (argb if a else argb >> 24) != (want if a else 0):
+            raise Failure(f"icon pixel {i % 16},{i // 16} is {argb:08x}; the .ico has {want:08x}")
+
+
+def expect_on_top_centred_focused(run, window, what):
+    """Under a window manager: the box is the topmost client, above the full-screen player,
+    centred on the primary monitor (to within its frame: a window manager may put the frame or
+    the box itself where the program asked), and has the keyboard focus."""
+    desktop.wait_until(f"{what} to be on top",
+                       lambda: desktop.stacking_order(run.display)[-1:] == [window], 3)
+    stacking = desktop.stacking_order(run.display)
+    expect(run.player_window in stacking[:-1],
+           f"{what}: the full-screen player is not below the box: {stacking}")
+    x, y, width, height = desktop.window_geometry(run.display, window)
+    left, right, top, bottom = desktop.frame_extents(run.display, window)
+    mx, my, mw, mh = run.monitor
+    off_x = (x + width / 2) - (mx + mw / 2)
+    off_y = (y + height / 2) - (my + mh / 2)
+    print(f"{what}: {width} x {height} at {x},{y}, {off_x:+.1f},{off_y:+.1f} px from the "
+          f"monitor's centre (frame {left},{right},{top},{bottom})")
+    expect(abs(off_x) <= max(left, right) + 1 and abs(off_y) <= max(top, bottom) + 1,
+           f"{what} is not centred on the monitor: {off_x:+.1f},{off_y:+.1f} px off")
+    desktop.wait_until(f"{what} to have the keyboard focus",
+                       lambda: desktop.focused_window(run.display) == window, 3)
+
+
+def expect_player_saw(run, pairs, point):
+    """The full-screen window received each click the server saw, as a primary click at point."""
+    # The server hands each event to the player and the listener alike, in whichever order.
+    desktop.wait_until(f"the player to receive {len(pairs)} clicks",
+                       lambda: len(run.clicks(seen_by=run.player)) >= len(pairs), 1)
+    received = run.clicks(seen_by=run.player)
+    expect(len(received) == len(pairs),
+           f"the player received {len(received)} clicks, the server saw {len(pairs)}")
+    expect_clicks_at(received, point)
+
+
+def expect_clicks_at(pairs, point):
+    for press, release in pairs:
+        expect(press.position == point and release.position == point,
+               f"a click landed at {press.position}/{release.position}, not at {point}")
+
+
+def expect_tick_times(presses, dismissed):
+    """The first tick 8.5 s after the notice, then one every period without drift."""
+    expect_about("first tick after the notice was dismissed", presses[0].time - dismissed,
+                 FIRST_TICK)
+    gaps = [b.time - a.time for a, b in zip(presses, presses[1:])]
+    print("gaps between ticks (s): " + " ".join(f"{g:.3f}" for g in gaps))
+    for k, gap in enumerate(gaps, start=2):
+        expect(abs(gap - PERIOD) <= PERIOD_SLACK, f"tick {k} came {gap:.3f} s after tick {k - 1}")
+    # Each tick less k periods: the same for every tick of a drift-free timer, the smallest
+    # being the least delayed delivery.
+    offsets = [p.time - k * PERIOD for k, p in enumerate(presses)]
+    lateness = [o - min(offsets) for o in offsets]
+    print("lateness of each tick against the least late (ms): "
+          + " ".join(f"{1000 * d:.1f}" for d in lateness))
+    # A drift carries every later tick with it; a delivery that a busy machine delays (the
+    # program, the server or the listener waiting for a processor) delays one. So the last
+    # ticks' least lateness is the drift, whatever else the machine is doing.
+    drift = min(lateness[-3:])
+    expect(drift <= DRIFT, f"ticks {len(presses) - 2} to {len(presses)} all came at least "
+           f"{1000 * drift:.1f} ms after their due times: the ticks drift")
+
+
+# --- the parts of a session -----------------------------------------------------------------
+
+
+def start_up(run, monitor):
+    """From the start to the pointer on the click point of monitor (x, y, width, height);
+    moves meanwhile have no effect. Returns (when the notice was dismissed, the click point
+    in root-window pixels)."""
+    left, top, width, height = monitor
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 15)
+    expect_program_icon(run, notice)
+    # The program waits for the user: a move now is no deactivation, nor one in the pause.
+    desktop.move_pointer(run.display, 10, 10)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    desktop.move_pointer(run.display, left + width - 1, top + height - 1)
+    x, y = desktop.click_point(width, height)
+    point = (left + x, top + y)
+    placed = run.wait_for_pointer(point, 5 + LATE + 1, f"the pointer to jump to {point}")
+    expect_about("pointer placed after the notice was dismissed", placed - dismissed, 5.0)
+    return dismissed, point
+
+
+def move_off(run, point, step):
+    """Moves the pointer by step from point, well after the last click and well before the
+    next tick, as a user would; returns when."""
+    time.sleep(0.5)
+    moved = time.monotonic()
+    desktop.move_pointer(run.display, point[0] + step[0], point[1] + step[1])
+    return moved
+
+
+def short_watch(run, dismissed, point, cues):
+    """Two clicks at point, a one-pixel move, the farewell at the next tick, the end."""
+    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
+    expect_clicks_at(run.clicks(), point)
+    if run.player:
+        expect_player_saw(run, run.clicks(), point)
+    moved = move_off(run, point, (1, 0))
+    farewell, _ = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    end_after_farewell(run, farewell, cues)
+    expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
+
+
+# --- scenarios ------------------------------------------------------------------------------
+
+
+def session(run, width, height, step):
+    """A whole session: notice, click point, ticks without drift, a one-pixel move that the
+    next tick notices without clicking, farewell, deactivation cue, the end with code 0."""
+    dismissed, point = start_up(run, (0, 0, width, height))
+    run.listener.wait_for(f"{TICKS} clicks", TICKS, "release", dismissed,
+                          FIRST_TICK + (TICKS - 1) * PERIOD + LATE + 2)
+    pairs = run.clicks()
+    expect(len(pairs) == TICKS, f"expected {TICKS} clicks by now, saw {pairs}")
+    expect_clicks_at(pairs, point)
+    expect_tick_times([press for press, _ in pairs], dismissed)
+    if run.player:
+        expect_player_saw(run, pairs, point)
+    expect_cues(run, ["act"])
+    moved = move_off(run, point, step)
+    farewell, shown = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)",
+                 shown - pairs[-1][0].time, PERIOD)
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
+    if run.player:
+        late = run.clicks(since=moved, seen_by=run.player)
+        expect(not late, f"the player received clicks after the pointer moved: {late}")
+
+
+def left_handed(run, width, height):
+    """A left-handed mouse (the desktop's setting swaps the pointer mapping, as xmodmap does):
+    the program's clicks must still be primary clicks where the player receives them. The
+    server sees physical button 3 pressed; the player, after the mapping, button 1."""
+    desktop.run_tool(run.display, ["xmodmap", "-e", "pointer = 3 2 1"])
+    run.physical_button = 3
+    dismissed, point = start_up(run, (0, 0, width, height))
+    short_watch(run, dismissed, point, cues=("act", "deac"))
+
+
+def wayland_refused(run, width, height):
+    """In a Wayland session (DISPLAY points at Xwayland there) the program refuses before the
+    notice: its error box and standard error say why and how to get an X11 session, and it
+    ends with exit code 1 without having moved the pointer or clicked. Each sign on its own;
+    the Xwayland server's own signs are unit-tested (desktop_rules_test). The session's bus has
+    no GNOME on it, as the bus of a Wayland session of another desktop has none."""
+    cases = [
+        ("WAYLAND_DISPLAY set", {"WAYLAND_DISPLAY": "wayland-0", "XDG_SESSION_TYPE": "x11"}),
+        ("XDG_SESSION_TYPE wayland", {"WAYLAND_DISPLAY": "", "XDG_SESSION_TYPE": "wayland"}),
+    ]
+    desktop.move_pointer(run.display, 10, 10)
+    for name, environment in cases:
+        run.start(**environment)
+        box, _ = run.wait_for_box(f"{name}: the refusal box", 15)
+        expect_program_icon(run, box)
+        expect(run.process.poll() is None, f"{name}: the program ended before the box closed")
+        run.dismiss(box, f"{name}: the refusal box")
+        code, _ = run.wait_for_end(3, f"{name}: the program to end after the refusal")
+        print(f"{name}: exit code {code}")
+        expect(code == 1, f"{name}: exit code {code}, expected 1")
+        expect(run.stderr() == WAYLAND_REFUSAL + "\n",
+               f"{name}: standard error {run.stderr()!r}, expected the refusal")
+        expect(desktop.pointer_position(run.display) == (10, 10), f"{name}: the pointer moved")
+        expect(not run.clicks(), f"{name}: the program clicked: {run.clicks()}")
+        expect_cues(run, [])
+
+
+def no_xtest(run, width, height):
+    """An X server without the XTest extension, through which programs press the mouse buttons:
+    every click would be lost without a word, so the program refuses before the notice, with
+    the reason in its error box and on standard error, and exit code 1, having moved nothing.
+    (The box is dismissed with a Return sent to it, as XTest keys cannot be had here either.)"""
+    desktop.move_pointer(run.display, 10, 10)
+    run.start()
+    box, _ = run.wait_for_box("the refusal box", 15)
+    expect_program_icon(run, box)
+    # Sent to the box (XSendEvent): it closes on the press, so xdotool's release finds no window
+    # and fails; the box's going is the check.
+    desktop.xdotool(run.display, "key", "--window", str(box), "Return", check=False)
+    desktop.wait_for_window_gone(run.display, box, 5, "the refusal box to close on Return")
+    code, _ = run.wait_for_end(3, "the program to end after the refusal")
+    print(f"exit code {code}, standard error {run.stderr()!r}")
+    expect(code == 1, f"exit code {code}, expected 1")
+    expect(run.stderr() == NO_XTEST + "\n", f"standard error {run.stderr()!r}, expected the refusal")
+    expect(desktop.pointer_position(run.display) == (10, 10), "the pointer moved")
+    expect_cues(run, [])
+
+
+def farewell_held_open(run, width, height):
+    """A move before the first tick: that tick deactivates without a click, and while the
+    farewell stays open nothing clicks, nothing more plays and the process stays."""
+    dismissed, point = start_up(run, (0, 0, width, height))
+    desktop.move_pointer(run.display, point[0], point[1] + 1)
+    farewell, shown = run.wait_for_box("the farewell box at the first tick",
+                                       FIRST_TICK + LATE + 2)
+    expect_about("farewell after the notice was dismissed (at the first tick)",
+                 shown - dismissed, FIRST_TICK)
+    held_until = time.monotonic() + 3 * PERIOD
+    while time.monotonic() < held_until:
+        expect(run.process.poll() is None, "the program ended while the farewell was open")
+        expect(desktop.window_shown(run.display, farewell), "the farewell box closed by itself")
+        time.sleep(0.1)
+    expect_cues(run, ["act"])  # the deactivation cue comes only after the box
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(), f"the program clicked: {run.clicks()}")
+
+
+def no_sound_device(run, width, height):
+    """With no usable sound device the cues are silent and nothing else changes: the clicks,
+    the farewell, the end with exit code 0, and not a word on standard error."""
+    dismissed, point = start_up(run, (0, 0, width, height))
+    short_watch(run, dismissed, point, cues=())
+
+
+def primary_monitor_away_from_origin(run, width, height):
+    """A primary monitor that does not start at the root window's origin (as with a second
+    monitor left of and above it): the click point lies on that monitor, and the pointer read
+    back there is the point the program placed, so the ticks click instead of deactivating."""
+    monitor = (500, 300, 1366, 768)
+    subprocess.run([run.args.monitor_tool, "{2}x{3}+{0}+{1}".format(*monitor)], env=run.env,
+                   check=True, timeout=desktop.TOOL_TIMEOUT)
+    dismissed, point = start_up(run, monitor)
+    short_watch(run, dismissed, point, cues=("act", "deac"))
+
+
+def primary_monitor_moves(run, width, height):
+    """The primary monitor moves away from the root window's origin during the watch (a
+    second monitor plugged in left of and above it), the pointer staying where it is: the
+    program's pointer position is on the primary monitor, so the next tick reads a position
+    other than the click point and deactivates without a click. A program that kept the
+    monitor's old place would go on clicking."""
+    dismissed, point = start_up(run, (0, 0, width, height))
+    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
+    expect_clicks_at(run.clicks(), point)
+    time.sleep(0.5)
+    moved = time.monotonic()
+    subprocess.run([run.args.monitor_tool, f"{width - 200}x{height - 100}+200+100"],
+                   env=run.env, check=True, timeout=desktop.TOOL_TIMEOUT)
+    expect(desktop.pointer_position(run.display) == point, "the pointer moved with the monitor")
+    farewell, shown = run.wait_for_box("the farewell box after the monitor moved", PERIOD + 2)
+    expect(shown - moved <= PERIOD + LATE, f"the farewell came {shown - moved:.3f} s after the "
+           "monitor moved, later than the next tick")
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(since=moved), f"clicks after the monitor moved: {run.clicks(moved)}")
+
+
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def wall_clock_steps(run, width, height):
+    """The wall clock steps an hour on after the third tick and two hours back after the
+    sixth, as NTP steps it after a resume or a user sets it by hand (Debian's libfaketime
+    fakes it for the program alone; the monotonic clock stays true, and the listener, which
+    times the clicks, is not faked). The ticks stay on start + k periods, the farewell comes
+    at the next tick after a move, and the closing pause lasts its 1.5 s."""
+    offset = os.path.join(run.work, "faketime.rc")
+
+    def set_offset(seconds):
+        with open(offset + ".new", "w") as f:
+            f.write(f"{seconds:+d}\n")
+        os.replace(offset + ".new", offset)  # never half written when the program reads it
+
+    set_offset(0)
+    run.env.update(LD_PRELOAD=LIBFAKETIME, FAKETIME_TIMESTAMP_FILE=offset,
+                   FAKETIME_NO_CACHE="1", FAKETIME_DONT_FAKE_MONOTONIC="1")
+    dismissed, point = start_up(run, (0, 0, width, height))
+    with open(f"/proc/{run.process.pid}/maps") as maps:
+        expect(LIBFAKETIME in maps.read(), "libfaketime is not loaded into the program")
+    ticks = 9
+    for clicks, seconds in ((3, 3600), (6, -3600)):
+        run.listener.wait_for(f"{clicks} clicks", clicks, "release", dismissed,
+                              FIRST_TICK + (clicks - 1) * PERIOD + LATE + 2)
+        time.sleep(0.5)
+        set_offset(seconds)
+        print(f"wall clock stepped to {seconds:+d} s after tick {clicks}")
+    run.listener.wait_for(f"{ticks} clicks", ticks, "release", dismissed,
+                          FIRST_TICK + (ticks - 1) * PERIOD + LATE + 2)
+    pairs = run.clicks()
+    expect(len(pairs) == ticks, f"expected {ticks} clicks by now, saw {pairs}")
+    expect_clicks_at(pairs, point)
+    expect_tick_times([press for press, _ in pairs], dismissed)
+    moved = move_off(run, point, (0, -1))
+    farewell, shown = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)",
+                 shown - pairs[-1][0].time, PERIOD)
+    set_offset(-7200)  # and once more during the farewell, ahead of the closing pause
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
+
+
+def runtime_error(run, width, height):
+    """An absurd Xft.dpi makes twips per pixel 0, so measuring the screen fails right after
+    the notice: the error box shows at once, and after it the process ends with exit code 1,
+    having neither placed the pointer, nor clicked, nor played anything."""
+    subprocess.run(["xprop", "-display", run.display, "-root", "-f", "RESOURCE_MANAGER", "8s",
+                    "-set", "RESOURCE_MANAGER", "Xft.dpi:\t1e300\n"],
+                   check=True, timeout=desktop.TOOL_TIMEOUT)
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 15)
+    desktop.move_pointer(run.display, 10, 10)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    error_box, shown = run.wait_for_box("the run-time error box", 3)
+    expect_about("error box after the notice was dismissed", shown - dismissed, 0.0, late=1.0)
+    expect_program_icon(run, error_box)
+    dismissed = run.dismiss(error_box, "the run-time error box")
+    code, ended = run.wait_for_end(3, "the program to end after the error box")
+    print(f"exit code {code}, {ended - dismissed:.3f} s after the error box was dismissed")
+    expect(code == 1, f"the program ended with exit code {code}, expected 1")
+    expect(desktop.pointer_position(run.display) == (10, 10), "the pointer was moved")
+    expect(not run.clicks(), f"the program clicked: {run.clicks()}")
+    expect_cues(run, [])
+    expect(run.stderr() == "", f"the program wrote to standard error: {run.stderr()!r}")
+
+
+def free_display_number():
+    """A display number no X server here uses (high, where -displayfd never looks)."""
+    for number in range(6000, 7000):
+        paths = (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")
+        if not any(os.path.exists(p) for p in paths):
+            return number
+    raise Failure("no free display number between 6000 and 6999")
+
+
+def no_display(args, work):
+    """Without an X display the program says so on standard error and ends with exit code 1."""
+    unused = f":{free_display_number()}"
+    base = dict(desktop.clean_environment(), HOME=work, DBUS_SESSION_BUS_ADDRESS="disabled:")
+    cases = [
+        ("DISPLAY unset", {}, "DISPLAY is not set"),
+        ("no server on DISPLAY", {"DISPLAY": unused}, f"cannot open display '{unused}'"),
+        # A Wayland session without Xwayland: there is no display for a box.
+        ("a Wayland session only", {"WAYLAND_DISPLAY": "wayland-0"}, None),
+    ]
+    for name, extra, reason in cases:
+        try:
+            done = subprocess.run([args.verrimot], env=dict(base, **extra),
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                  timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{name}: the program did not end within 10 s") from None
+        print(f"{name}: exit code {done.returncode}, standard error {done.stderr!r}")
+        expect(done.returncode == 1, f"{name}: exit code {done.returncode}, expected 1")
+        if reason is None:
+            expect(done.stderr == WAYLAND_REFUSAL + "\n",
+                   f"{name}: standard error {done.stderr!r}, expected the Wayland refusal")
+        else:
+            expect(done.stderr.startswith("Verrimot needs an X11 display: ")
+                   and reason in done.stderr,
+                   f"{name}: standard error {done.stderr!r} does not give the reason {reason!r}")
+        expect(done.stdout == "", f"{name}: the program wrote to standard output")
+
+
+# name: (scenario, screen width, height, and for a session the one-pixel move)
+SCENARIOS = {
+    "xfwm4-fullscreen": (session, 1366, 768, (0, -1)),
+    "openbox-fullscreen": (session, 1920, 1080, (1, 0)),
+    "left-handed": (left_handed, 1366, 768),
+    "wayland-refused": (wayland_refused, 1280, 800),
+    "no-xtest": (no_xtest, 1280, 800),
+    "session-1920x1080": (session, 1920, 1080, (1, 0)),
+    "session-1366x768": (session, 1366, 768, (0, 1)),
+    "session-1365x768": (session, 1365, 768, (-1, 0)),
+    "farewell-held-open": (farewell_held_open, 1366, 768),
+    "no-sound-device": (no_sound_device, 1280, 1024),
+    "primary-monitor-offset": (primary_monitor_away_from_origin, 2400, 1400),
+    "primary-monitor-moves": (primary_monitor_moves, 1920, 1080),
+    "wall-clock-steps": (wall_clock_steps, 1366, 768),
+    "runtime-error": (runtime_error, 1280, 1024),
+}
+
+
+# The scenarios that run on a user's desktop: a window manager and a full-screen player.
+WINDOW_MANAGER_OF = {
+    "xfwm4-fullscreen": "xfwm4",
+    "openbox-fullscreen": "openbox",
+    "left-handed": "xfwm4",
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("scenario", choices=[*SCENARIOS, "no-display"])
+    for option in ("--verrimot", "--listener", "--player", "--monitor-tool", "--resources",
+                   "--artifacts"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="verrimot-x11-") as work:
+        if args.scenario == "no-display":
+            no_display(args, work)
+        else:
+            scenario, width, height, *extra = SCENARIOS[args.scenario]
+            with desktop.Processes() as processes:
+                run = Run(processes, args, work, width, height,
+                          sound=scenario is not no_sound_device, xtest=scenario is not no_xtest,
+                          window_manager=WINDOW_MANAGER_OF.get(args.scenario))
+                try:
+                    scenario(run, width, height, *extra)
+                except BaseException:
+                    run.show_evidence(os.path.join(args.artifacts, args.scenario))
+                    raise
+    print("passed")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)
