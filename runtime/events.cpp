@@ -21,13 +21,12 @@ void raiseEvent(const std::function<void()>& handler) {
 }
 
 void failWithRuntimeError(std::string_view message) {
-    std::string text;
     try {
-        text = std::string("Run-time error: ").append(message);
+        const std::string text = std::string("Run-time error: ").append(message);
+        endWithErrorBox(text);
     } catch (const std::bad_alloc&) {
         endWithErrorBox("Run-time error: Out of memory");
     }
-    endWithErrorBox(text);
 }
 
 void endWithErrorBox(std::string_view text) {

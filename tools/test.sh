@@ -84,10 +84,12 @@ step "cppcheck"
 # useStlAlgorithm: a plain loop is kept where it reads better than the algorithm.
 # normalCheckLevelMaxBranches: cppcheck 2.11 and later only say that they limit the analysis
 # of branches (2.10 has no other level).
+# invalidLifetime in runtime/events.cpp: cppcheck 2.10 takes the text endWithErrorBox is given,
+# a string_view of its caller's string that lives through the whole call, for a dangling one.
 cppcheck --project=build/test/compile_commands.json -i build -i tests -q --std=c++20 \
     --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 \
     --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
-    --suppress=normalCheckLevelMaxBranches
+    --suppress=normalCheckLevelMaxBranches --suppress=invalidLifetime:runtime/events.cpp
 
 step "Release packages (.deb and Windows zip)"
 bash tools/package.sh
