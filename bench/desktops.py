@@ -1,8 +1,9 @@
-"""What verrimot's ticks cost the whole desktop session, on X11 (Xvfb) and in GNOME's Wayland
-session (the headless GNOME session of tests/harness/gnome_bed.py), side by side.
+"""What verrimot's ticks cost the whole desktop session, on X11 (Xvfb), in GNOME's Wayland
+session and in KDE Plasma's (the headless sessions of tests/harness/gnome_bed.py and
+kde_bed.py), side by side.
 
-    desktops.py --verrimot PATH --listener PATH --resources DIR --work DIR --out FILE
-                [--ticks N]
+    desktops.py --verrimot PATH --listener PATH --kde-user PATH --resources DIR --work DIR
+                --out FILE [--ticks N]
 
 Each desktop runs one session: the user dismisses the notice, lets the ticks pass, moves the
 pointer by one pixel and dismisses the farewell. Over the watched ticks (half a period after the
@@ -12,12 +13,13 @@ first click to half a period after the last one) it counts:
   switches, per tick;
 - the whole session: the same CPU time and all context switches (voluntary and not) of every
   process of the desktop: on X11 the X server and verrimot; on GNOME the session bus,
-  PipeWire, WirePlumber, mutter with its Xwayland, and verrimot. The scripted user, the
-  click listener and the Wayland player window are the test's instruments and stay out.
+  PipeWire, WirePlumber, mutter with its Xwayland, and verrimot; on KDE Plasma the session bus,
+  PipeWire, WirePlumber, KWin with its Xwayland, and verrimot. The scripted users, the click
+  listener and the Wayland player window are the test's instruments and stay out.
 
-Headless mutter composes in software (no GPU here), so the GNOME figures are an upper bound for
-a desktop whose compositor draws on a GPU. Run by bench/run.sh with Debian's python3, whose
-GObject bindings the GNOME user needs.
+The headless compositors compose in software (no GPU here), so the GNOME and KDE figures are an
+upper bound for a desktop whose compositor draws on a GPU. Run by bench/run.sh with Debian's
+python3, whose GObject bindings the beds need.
 """
 
 import argparse
@@ -178,43 +180,68 @@ def x11_session(args, work, ticks):
         return watch.per_tick(ticks), idle
 
 
+def wayland_watch(run, bed_name, daemons, ticks):
+    """One session on a Wayland bed: the daemons' idle cost first, then the watched ticks of
+    verrimot and the whole session, the user's one-pixel move and the farewell."""
+    idle = baseline(daemons, ticks * PERIOD)
+    run.start()
+    watch = Watch(run.process.pid, daemons + [run.process.pid])
+    notice, _ = run.wait_for_box("the start-up notice", 20)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    run.start_player()
+
+    def clicks_since(since):
+        return [press[0] for press in run.player.clicks(since)]
+
+    last = watch_ticks(watch, clicks_since, dismissed, ticks)
+    sleep_until(last + PERIOD / 2 + 0.15)
+    x, y = run.bed.click_point()
+    run.user.move(x + 1, y)
+    farewell, _ = run.wait_for_box("the farewell box", PERIOD + 5)
+    run.dismiss(farewell, "the farewell box")
+    code, _ = run.wait_for_end(CLOSING_PAUSE + 5, "verrimot to end")
+    if code != 0:
+        raise Failure(f"verrimot ended with exit code {code} on {bed_name}")
+    return watch.per_tick(ticks), idle
+
+
+class Options:
+    """What the beds' run of the program takes of the command line."""
+
+    def __init__(self, args):
+        self.verrimot, self.resources = args.verrimot, args.resources
+
+
 def gnome_session(args, work, ticks):
     # The GNOME bed, its player and its user, with Debian's GObject bindings.
-    from gnome_bed import GnomeSession, Run
-
-    class Options:
-        verrimot, resources = args.verrimot, args.resources
+    from gnome_bed import GnomeSession
+    from wayland_session import Run
 
     with desktop.Processes() as processes:
         bed = GnomeSession(processes, work, monitors=(SCREEN,))
-        run = Run(processes, Options, work, bed)
+        run = Run(processes, Options(args), work, bed)
         daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.mutter.pid]
-        idle = baseline(daemons, ticks * PERIOD)
-        run.start()
-        roots = daemons + [run.process.pid]
-        watch = Watch(run.process.pid, roots)
-        notice, _ = run.wait_for_box("the start-up notice", 20)
-        dismissed = run.dismiss(notice, "the start-up notice")
-        run.start_player()
+        return wayland_watch(run, "GNOME", daemons, ticks)
 
-        def clicks_since(since):
-            return [press[0] for press in run.player.clicks(since)]
 
-        last = watch_ticks(watch, clicks_since, dismissed, ticks)
-        sleep_until(last + PERIOD / 2 + 0.15)
-        x, y = desktop.click_point(run.player.width, run.player.height)
-        run.user.move(x + 1, y)
-        farewell, _ = run.wait_for_box("the farewell box", PERIOD + 5)
-        run.dismiss(farewell, "the farewell box")
-        code, _ = run.wait_for_end(CLOSING_PAUSE + 5, "verrimot to end")
-        if code != 0:
-            raise Failure(f"verrimot ended with exit code {code} on GNOME")
-        return watch.per_tick(ticks), idle
+def kde_session(args, work, ticks):
+    from kde_bed import KdeSession
+    from wayland_session import Run
+
+    with desktop.Processes() as processes:
+        bed = KdeSession(processes, work, args.kde_user, grants=[args.verrimot], size=SCREEN)
+        run = Run(processes, Options(args), work, bed)
+        daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.kwin.pid]
+        return wayland_watch(run, "KDE Plasma", daemons, ticks)
 
 
 # WirePlumber on this headless machine keeps waking some 40 times a second whatever happens
 # (no logind, no devices to watch), far above anything a tick costs; it is shown on its own.
 NOISY = "wireplumber"
+
+
+DESKTOPS = [("x11", "X11 (Xvfb)"), ("gnome", "GNOME on Wayland (headless mutter)"),
+            ("kde", "KDE Plasma on Wayland (headless KWin)")]
 
 
 def markdown(measured, idle, ticks, started):
@@ -228,43 +255,48 @@ def markdown(measured, idle, ticks, started):
     def noisy(figures, key):
         return figures["by_process"].get(NOISY, (0.0, 0.0))[key]
 
-    x11, gnome = measured["x11"], measured["gnome"]
+    def row(label, cell, wayland_only=False):
+        return [label] + ["—" if wayland_only and name == "x11" else cell(name)
+                          for name, _ in DESKTOPS]
+
     rows = [
-        ("verrimot: CPU per tick", ms(x11["own_cpu"]), ms(gnome["own_cpu"])),
-        ("verrimot: wakeups per tick (voluntary switches, all its threads)",
-         f"{x11['own_wakeups']:.1f}", f"{gnome['own_wakeups']:.1f}"),
-        ("verrimot: peak RSS (VmHWM, at the end of the watch)",
-         f"{x11['peak_rss'] / 1e6:.1f} MB", f"{gnome['peak_rss'] / 1e6:.1f} MB"),
-        ("whole session: CPU per tick", ms(session(x11, 0)), ms(session(gnome, 0))),
-        ("whole session: context switches per tick", f"{session(x11, 1):.1f}",
-         f"{session(gnome, 1):.1f}"),
-        ("whole session before verrimot starts, nothing moving: CPU per 2.5 s",
-         ms(session(idle["x11"], 0)), ms(session(idle["gnome"], 0))),
-        ("whole session before verrimot starts: context switches per 2.5 s",
-         f"{session(idle['x11'], 1):.1f}", f"{session(idle['gnome'], 1):.1f}"),
-        ("WirePlumber apart: CPU, context switches per 2.5 s (while watching; before)", "—",
-         f"{ms(noisy(gnome, 0))}, {noisy(gnome, 1):.0f}; "
-         f"{ms(noisy(idle['gnome'], 0))}, {noisy(idle['gnome'], 1):.0f}"),
+        row("verrimot: CPU per tick", lambda d: ms(measured[d]["own_cpu"])),
+        row("verrimot: wakeups per tick (voluntary switches, all its threads)",
+            lambda d: f"{measured[d]['own_wakeups']:.1f}"),
+        row("verrimot: peak RSS (VmHWM, at the end of the watch)",
+            lambda d: f"{measured[d]['peak_rss'] / 1e6:.1f} MB"),
+        row("whole session: CPU per tick", lambda d: ms(session(measured[d], 0))),
+        row("whole session: context switches per tick",
+            lambda d: f"{session(measured[d], 1):.1f}"),
+        row("whole session before verrimot starts, nothing moving: CPU per 2.5 s",
+            lambda d: ms(session(idle[d], 0))),
+        row("whole session before verrimot starts: context switches per 2.5 s",
+            lambda d: f"{session(idle[d], 1):.1f}"),
+        row("WirePlumber apart: CPU, context switches per 2.5 s (while watching; before)",
+            lambda d: f"{ms(noisy(measured[d], 0))}, {noisy(measured[d], 1):.0f}; "
+                      f"{ms(noisy(idle[d], 0))}, {noisy(idle[d], 1):.0f}", wayland_only=True),
     ]
     lines = [f"Measured {started:%Y-%m-%d %H:%M %Z}, {ticks} ticks watched on each desktop. "
              "Whole session on X11: Xvfb and verrimot; on GNOME: dbus-daemon, PipeWire, mutter "
-             "--headless with its Xwayland, and verrimot (WirePlumber apart). Headless mutter "
-             "composes in software: its figures are an upper bound.", "",
-             "| figure | X11 (Xvfb) | GNOME on Wayland (headless mutter) |", "|---|---|---|"]
-    lines += [f"| {' | '.join(row)} |" for row in rows]
+             "--headless with its Xwayland, and verrimot; on KDE Plasma: dbus-daemon, PipeWire, "
+             "kwin_wayland --virtual with its Xwayland, and verrimot (WirePlumber apart). The "
+             "headless compositors compose in software: their figures are an upper bound.", "",
+             "| figure | " + " | ".join(title for _, title in DESKTOPS) + " |",
+             "|---" * (len(DESKTOPS) + 1) + "|"]
+    lines += [f"| {' | '.join(cells)} |" for cells in rows]
     return "\n".join(lines) + "\n"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("--verrimot", "--listener", "--resources", "--work", "--out"):
+    for option in ("--verrimot", "--listener", "--kde-user", "--resources", "--work", "--out"):
         parser.add_argument(option, required=True)
     parser.add_argument("--ticks", type=int, default=12, help="watched ticks per desktop")
     args = parser.parse_args()
     started = datetime.datetime.now().astimezone()
     measured, idle = {}, {}
-    for name, run in (("x11", x11_session), ("gnome", gnome_session)):
+    for name, run in (("x11", x11_session), ("gnome", gnome_session), ("kde", kde_session)):
         work = os.path.join(args.work, name)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)

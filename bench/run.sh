@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The benchmarks in one command: installs the Debian packages it lacks (tools/setup.sh), builds
-# verrimot (preset linux), Verrimot.exe (preset windows, for its size) and the XInput listener,
-# then runs one whole session of verrimot, one of the shell-script peer
-# (bench/peers/verrimot-peer.sh) and one of the Python peer (bench/peers/verrimot-peer.py), each
-# on a private Xvfb, and prints the table of their costs.
+# verrimot (preset linux), Verrimot.exe (preset windows, for its size) and the suites'
+# instruments (the XInput listener, the KDE user), then runs one whole session of verrimot, one
+# of the shell-script peer (bench/peers/verrimot-peer.sh) and one of the Python peer
+# (bench/peers/verrimot-peer.py), each on a private Xvfb, and prints the table of their costs.
 # The table is also written to build/bench/results.md; the sessions' logs stay in
-# build/bench/sessions. Then what the ticks cost the whole desktop session, on X11 and in a
-# headless GNOME Wayland session (bench/desktops.py, into build/bench/desktops.md). Everything
-# it builds goes under build/bench.
+# build/bench/sessions. Then what the ticks cost the whole desktop session, on X11 and in
+# headless GNOME and KDE Plasma Wayland sessions (bench/desktops.py, into
+# build/bench/desktops.md). Everything it builds goes under build/bench.
 #
 #     bash bench/run.sh [--ticks N] [--no-perf] [--only NAME,...]   (about 7 minutes with 24 ticks)
 #
@@ -24,9 +24,10 @@ step() { printf '\n=== %s\n' "$*"; }
 step "Packages"
 bash tools/setup.sh
 
-step "verrimot (preset linux)"
-cmake --preset linux -B "$out/linux" >/dev/null
-cmake --build "$out/linux" --target verrimot -j "$jobs"
+step "verrimot (preset linux) and the instruments: the XInput listener, the KDE user"
+# The instruments are the test suites' own (tests/harness), built beside the same verrimot.
+cmake --preset linux -B "$out/linux" -DVERRIMOT_TESTS=ON -DVERRIMOT_WINDOWS_SUITE=OFF >/dev/null
+cmake --build "$out/linux" --target verrimot verrimot_xi_listener verrimot_kde_user -j "$jobs"
 
 step "Verrimot.exe (preset windows)"
 exe=$out/windows/Verrimot.exe
@@ -36,14 +37,10 @@ if ! { cmake --preset windows -B "$out/windows" >/dev/null &&
     exe=
 fi
 
-step "The XInput listener"
-cmake -S bench -B "$out/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$out/tools" -j "$jobs"
-
 step "Sessions"
 export PYTHONDONTWRITEBYTECODE=1 # no __pycache__ in the source tree
 python3 bench/bench.py --verrimot "$out/linux/verrimot" \
-    --listener "$out/tools/verrimot_xi_listener" \
+    --listener "$out/linux/tests/harness/verrimot_xi_listener" \
     --shell-peer "$root/bench/peers/verrimot-peer.sh" \
     --python-peer "$root/bench/peers/verrimot-peer.py" --resources "$root/resources" \
     ${exe:+--exe "$exe"} --work "$out/sessions" --out "$out/results.md" "$@"
@@ -51,5 +48,6 @@ python3 bench/bench.py --verrimot "$out/linux/verrimot" \
 step "Desktops: X11 and GNOME on Wayland"
 # Debian's own python3: the GNOME session's scripted user needs its GObject bindings.
 /usr/bin/python3 bench/desktops.py --verrimot "$out/linux/verrimot" \
-    --listener "$out/tools/verrimot_xi_listener" --resources "$root/resources" \
+    --listener "$out/linux/tests/harness/verrimot_xi_listener" --resources "$root/resources" \
+    --kde-user "$out/linux/tests/harness/verrimot_kde_user" \
     --work "$out/desktops" --out "$out/desktops.md"

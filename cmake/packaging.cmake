@@ -17,7 +17,14 @@ install(CODE "
             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/verrimot\"
             COMMAND_ERROR_IS_FATAL ANY)
     endif()")
-install(FILES ${packaging_dir}/verrimot.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Exec= names the package's executable by its absolute path: KDE Plasma grants its fake input
+# to the program a desktop entry names so.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(VERRIMOT_INSTALLED ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/verrimot)
+configure_file(${packaging_dir}/verrimot.desktop ${PROJECT_BINARY_DIR}/packaging/verrimot.desktop
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/verrimot.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # One icon per size that resources/assetgen writes: icons/verrimot-<size>.png.
 file(GLOB icons CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/verrimot-*.png)
@@ -75,7 +82,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # description file's as XML entities.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps a streaming video playing by clicking its still-watching button")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${packaging_dir}/description)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER

@@ -3,6 +3,7 @@
 #include "platform/linux/linux_command_line.h"
 
 #include "platform/linux/input/choose.h"
+#include "platform/linux/input/kde/kde_grant.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +16,7 @@
 namespace lnx {
 namespace {
 
-constexpr std::string_view usageLine = "Usage: verrimot [--help | --version]\n";
+constexpr std::string_view usageLine = "Usage: verrimot [--help | --version | --allow-on-kde]\n";
 
 constexpr std::string_view about =
     "Keeps a streaming video playing unattended: after its notice, it puts the pointer where\n"
@@ -23,11 +24,15 @@ constexpr std::string_view about =
     "Move the mouse to stop it.\n"
     "\n";
 
-constexpr std::string_view options = "\n"
-                                     "  --help     print this help and exit\n"
-                                     "  --version  print the version and exit\n"
-                                     "\n"
-                                     "See verrimot(1).\n";
+constexpr std::string_view options =
+    "\n"
+    "  --help          print this help and exit\n"
+    "  --version       print the version and exit\n"
+    "  --allow-on-kde  let this copy of verrimot click in KDE Plasma's Wayland session (the\n"
+    "                  package's own has that permission): add a menu entry that names it so\n"
+    "                  to your applications, and exit\n"
+    "\n"
+    "See verrimot(1).\n";
 
 // text in lines of at most width characters, broken between words.
 std::string wrapped(std::string_view text, std::size_t width) {
@@ -85,8 +90,11 @@ std::optional<int> handleCommandLine(std::span<char*> arguments) {
     if (arguments.size() == 2 && first == "--help") {
         return print({usageLine, about, sessions(), options});
     }
-    const std::string_view wrong =
-        first == "--version" || first == "--help" ? std::string_view(arguments[2]) : first;
+    if (arguments.size() == 2 && first == "--allow-on-kde") {
+        return input::kde::allowThisProgram();
+    }
+    const bool known = first == "--version" || first == "--help" || first == "--allow-on-kde";
+    const std::string_view wrong = known ? std::string_view(arguments[2]) : first;
     std::fprintf(stderr, "verrimot: unexpected argument '%.*s'\n%.*s",
                  static_cast<int>(wrong.size()), wrong.data(), static_cast<int>(usageLine.size()),
                  usageLine.data());

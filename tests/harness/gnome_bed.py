@@ -10,10 +10,7 @@ D-Bus API, on a connection of its own that lasts as long as the object (mutter c
 when its caller's connection drops). Its moves and clicks are real pointer input to mutter, as a
 mouse's would be: they reach Wayland and X windows alike and the program's stream sees them.
 
-Player is the "video": a full-screen native Wayland window (wayland_player.py) that logs the
-buttons it receives, where a player in a browser would receive them. Run is the program on the
-bed, with the player and the user: it finds the program's boxes (Xwayland windows, by their
-class) and clicks their OK buttons as the user.
+The player and the program's run on the bed are wayland_session.py's, shared with KDE's bed.
 
 Needs Debian's python3-gi (Gio) for the D-Bus calls.
 """
@@ -22,25 +19,18 @@ import glob
 import os
 import re
 import subprocess
-import sys
 import time
 
 import desktop
 from desktop import Failure, expect
-from timeline import TITLE
+from wayland_session import XwaylandSide
 
 from gi.repository import Gio, GLib
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
 BTN_LEFT = 0x110
 X11_SOCKETS = "/tmp/.X11-unix"
-# The boxes' OK button, from the box's bottom-right corner: inside the button of FLTK's own box
-# and of the program's laid-out one alike.
-OK_FROM_RIGHT, OK_FROM_BOTTOM = 55, 24
-BOX_CLASS = "verrimot"  # the boxes' WM_CLASS
 
 
 DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
@@ -49,7 +39,7 @@ DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
 FRACTIONAL_SCALING = "scale-monitor-framebuffer"
 
 
-class GnomeSession:
+class GnomeSession(XwaylandSide):
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
     DISPLAY and XAUTHORITY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME).
 
@@ -60,7 +50,9 @@ class GnomeSession:
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
                  pipewire=True, scale=None, fractional=False):
         self.processes, self.work = processes, work
-        self.monitor_pixels = monitors[0]
+        # The user's remote-desktop session records the primary monitor: it moves in its device
+        # pixels, which the monitor's scale divides into a Wayland window's logical ones.
+        self.monitor_pixels = self.user_size = monitors[0]
         if fractional:
             settings = (*settings,
                         ("org.gnome.mutter experimental-features", f"['{FRACTIONAL_SCALING}']"))
@@ -93,7 +85,7 @@ class GnomeSession:
         if pipewire:
             self.start_pipewire()
         self.mutter = None
-        self.scale = 1.0
+        self.scale = self.player_scale = 1.0
         if mutter:
             self._start_mutter(monitors)
             if scale is not None:
@@ -199,7 +191,7 @@ class GnomeSession:
             (serial, 1, [(0, 0, offered[0], 0, True, [(connector, mode[0], {})])], {})))
         desktop.wait_until(f"mutter to scale the monitor by {scale}", lambda: abs(
             self._display_config("GetCurrentState")[2][0][2] - offered[0]) < 1e-6, 5)
-        self.scale = offered[0]
+        self.scale = self.player_scale = offered[0]
         width, height = self.monitor_pixels
         logical = self.layout() == "logical"
         # In the logical layout Xwayland's screen is the monitor's logical size.
@@ -210,21 +202,6 @@ class GnomeSession:
         print(f"the monitor: {width}x{height} device pixels at scale {self.scale:g} "
               f"({self.layout()} layout); in Xwayland {want[0]}x{want[1]}")
 
-    def x_primary(self):
-        """The primary monitor's size in Xwayland's pixels: its RandR monitor at the origin,
-        where the bed's mutter puts the primary one (Xwayland marks none primary at first)."""
-        out = self.tool("xrandr", "--listmonitors")
-        for width, height in re.findall(r"\s(\d+)/\d+x(\d+)/\d+\+0\+0\s", out + " "):
-            return int(width), int(height)
-        raise Failure(f"Xwayland has no monitor at the origin: {out}")
-
-    def to_monitor(self, x, y):
-        """A point of Xwayland's screen on the primary monitor (which mutter puts at the origin)
-        in that monitor's device pixels, which the user's remote-desktop session moves in."""
-        width, height = self.x_primary()
-        return (round(x * self.monitor_pixels[0] / width),
-                round(y * self.monitor_pixels[1] / height))
-
     def name_has_owner(self, name):
         done = subprocess.run(
             ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
@@ -232,49 +209,8 @@ class GnomeSession:
             env=self.env, capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
         return done.returncode == 0 and "true" in done.stdout
 
-    def tool(self, *argv, check=True):
-        """Runs an X command-line tool on the session's Xwayland; its standard output."""
-        try:
-            done = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
-                                  capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{' '.join(argv)} did not return in time") from None
-        if check and done.returncode != 0:
-            raise Failure(f"{' '.join(argv)} failed: {done.stderr.strip()}")
-        return done.stdout.strip()
-
-    def find_windows(self, window_class):
-        """The mapped X windows of exactly this class (the program's boxes: "verrimot"). Found
-        by class, not by title: mutter 48 decorates X windows from a client of its own
-        (mutter-x11-frames), whose frame window carries the client's title too, and whose
-        geometry, with its invisible borders, is not the box's."""
-        out = self.tool("xdotool", "search", "--onlyvisible", "--class", f"^{window_class}$",
-                        check=False)
-        return [int(w) for w in out.split()]
-
-    def window_shown(self, window):
-        out = self.tool("xdotool", "search", "--onlyvisible", "--name", ".*", check=False)
-        return window in (int(w) for w in out.split())
-
-    def window_geometry(self, window):
-        """(x, y, width, height) of an X window on the screen. From xwininfo: xdotool's
-        getwindowgeometry adds the window manager's frame offset twice under mutter."""
-        return self._geometry(["-id", str(window)])
-
-    def _geometry(self, which):
-        fields = {}
-        for line in self.tool("xwininfo", *which).splitlines():
-            key, _, value = line.strip().partition(":")
-            fields[key] = value.strip()
-        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                              "Width", "Height"))
-
-    def x_pointer(self):
-        """Where Xwayland last saw the pointer: over an X window, the pointer's position; over a
-        Wayland window, the last position it had over an X one."""
-        fields = dict(line.split("=", 1) for line in
-                      self.tool("xdotool", "getmouselocation", "--shell").split())
-        return int(fields["X"]), int(fields["Y"])
+    def new_user(self):
+        return RemoteUser(self)
 
     def logs(self):
         text = ""
@@ -342,131 +278,3 @@ class RemoteUser:
 
     def close(self):
         self.bus.close_sync(None)
-
-
-class Player:
-    """The full-screen native Wayland window and its log."""
-
-    def __init__(self, processes, bed, work):
-        self.log_path = os.path.join(work, "player.log")
-        env = dict(bed.env, GDK_BACKEND="wayland")
-        with open(self.log_path, "w") as log:
-            self.process = processes.start([sys.executable, os.path.join(HERE, "wayland_player.py")],
-                                           env=env, stdout=log, stderr=subprocess.STDOUT)
-        self.width, self.height = desktop.wait_until(
-            "the player to cover the monitor", self._size, 15)
-
-    def _lines(self):
-        with open(self.log_path) as log:
-            return [line.split() for line in log if line.endswith("\n")]
-
-    def _size(self):
-        if self.process.poll() is not None:
-            raise Failure("the player ended: " + open(self.log_path).read())
-        sizes = [(int(f[2]), int(f[3])) for f in self._lines() if len(f) == 4 and f[1] == "size"]
-        return sizes[-1] if sizes else None
-
-    def buttons(self, since=float("-inf")):
-        """(time, kind, button, (x, y)) of each press and release at or after since."""
-        return [(float(f[0]), f[1], int(f[2]), (int(f[3]), int(f[4]))) for f in self._lines()
-                if len(f) == 5 and f[1] in ("press", "release") and float(f[0]) >= since]
-
-    def clicks(self, since=float("-inf")):
-        """Presses, each checked to be followed by its release at the same point."""
-        events = self.buttons(since)
-        pairs = list(zip(events[0::2], events[1::2]))
-        for press, release in pairs:
-            expect(press[1] == "press" and release[1] == "release" and press[2] == release[2]
-                   and press[3] == release[3], f"presses and releases do not pair: {events}")
-        expect(len(events) % 2 == 0 or events[-1][1] == "press",
-               f"presses and releases do not pair: {events}")
-        return [press for press, _ in pairs]
-
-    def wait_for_clicks(self, count, since, timeout):
-        return desktop.wait_until(f"{count} clicks in the player",
-                                  lambda: self.clicks(since)[:count]
-                                  if len(self.clicks(since)) >= count else None, timeout)
-
-
-class Run:
-    """The program on a GNOME session, with the player full screen and the user at the desk."""
-
-    def __init__(self, processes, args, work, bed):
-        self.args, self.work, self.processes, self.bed = args, work, processes, bed
-        self.capture = os.path.join(work, "cue.raw")
-        desktop.alsa_capture_home(bed.home, self.capture)
-        self.player = None
-        self.user = RemoteUser(bed)
-        self.stderr_path = os.path.join(work, "stderr.txt")
-        self.process = None
-        self.boxes_seen = []
-
-    def start(self):
-        with open(self.stderr_path, "w") as stderr:
-            self.process = self.processes.start([self.args.verrimot], env=self.bed.env,
-                                                stderr=stderr)
-
-    def wait_for_box(self, what, timeout):
-        def new_boxes():
-            if self.process.poll() is not None:
-                raise Failure(f"the program ended (exit code {self.process.returncode}) "
-                              f"waiting for {what}: {self.stderr()!r}")
-            return [w for w in self.bed.find_windows(BOX_CLASS) if w not in self.boxes_seen]
-
-        found = desktop.wait_until(what, new_boxes, timeout)
-        seen = time.monotonic()
-        title = self.bed.tool("xdotool", "getwindowname", str(found[0]))
-        expect(title == TITLE, f"{what}: the box is titled {title!r}, not {TITLE!r}")
-        self.boxes_seen.append(found[0])
-        return found[0], seen
-
-    def dismiss(self, window, what):
-        """Clicks the box's OK button as the user. The pointer goes there first, and the click
-        is made once Xwayland sees the pointer there (over an X window, i.e. the box: it is the
-        only one) rather than over the full-screen player: a box below the player would
-        never close. Returns when the button's release was sent."""
-        def over_box():
-            x, y, width, height = self.bed.window_geometry(window)
-            button = (x + width - OK_FROM_RIGHT, y + height - OK_FROM_BOTTOM)
-            # The box is placed in Xwayland's pixels, the user moves in the monitor's.
-            point = self.bed.to_monitor(*button)
-            self.user.glide(*point)
-            time.sleep(0.05)
-            seen = self.bed.x_pointer()
-            near = abs(seen[0] - button[0]) <= 1 and abs(seen[1] - button[1]) <= 1
-            return point if near else None
-
-        point = desktop.wait_until(f"the pointer to be over {what} (above the player)",
-                                   over_box, 5, 0.1)
-        before = time.monotonic()
-        clicked = self.user.click(*point)
-        desktop.wait_until(f"{what} to close on a click on its OK button",
-                           lambda: not self.bed.window_shown(window), 5)
-        if self.player:
-            expect(not self.player.buttons(since=before),
-                   f"the click on {what} reached the player: the box was below it")
-        return clicked
-
-    def start_player(self):
-        """The user starts the video, full screen, as the notice told them to."""
-        self.player = Player(self.processes, self.bed, self.work)
-
-    def wait_for_end(self, timeout, what):
-        try:
-            code = self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"timed out after {timeout:g} s waiting for {what}") from None
-        return code, time.monotonic()
-
-    def stderr(self):
-        with open(self.stderr_path) as f:
-            return f.read()
-
-    def show_evidence(self, folder):
-        os.makedirs(folder, exist_ok=True)
-        for name in ("player.log", "stderr.txt"):
-            path = os.path.join(self.work, name)
-            if os.path.exists(path):
-                with open(path) as f:
-                    print(f"--- {name} ---\n{f.read()}", end="")
-        print(self.bed.logs(), end="")

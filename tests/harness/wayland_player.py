@@ -2,12 +2,12 @@
 that logs every button press and release it receives, as a video page in a browser would
 receive the clicks.
 
-    GDK_BACKEND=wayland python3 wayland_player.py
+    GDK_BACKEND=wayland python3 wayland_player.py [--motion]
 
 Prints one line per event, each starting with CLOCK_MONOTONIC seconds: "size W H" when the
 full-screen window gets its size, and "press B X Y" or "release B X Y" for each button event,
 with the button and the position in the window, which is the monitor's own pixels since the
-window covers the monitor.
+window covers the monitor; with --motion also "motion X Y" for each move of the pointer over it.
 """
 
 import sys
@@ -29,7 +29,9 @@ def main():
         print("not a Wayland display", file=sys.stderr)
         return 1
     window = Gtk.Window(title="Player")
-    window.add_events(Gdk.EventMask.BUTTON_PRESS_MASK | Gdk.EventMask.BUTTON_RELEASE_MASK)
+    motion = "--motion" in sys.argv[1:]
+    window.add_events(Gdk.EventMask.BUTTON_PRESS_MASK | Gdk.EventMask.BUTTON_RELEASE_MASK
+                      | (Gdk.EventMask.POINTER_MOTION_MASK if motion else 0))
     kinds = {Gdk.EventType.BUTTON_PRESS: "press", Gdk.EventType.BUTTON_RELEASE: "release"}
 
     def on_button(_widget, event):
@@ -44,6 +46,12 @@ def main():
             log("size", event.width, event.height)
         return False
 
+    def on_motion(_widget, event):
+        log("motion", round(event.x), round(event.y))
+        return True
+
+    if motion:
+        window.connect("motion-notify-event", on_motion)
     window.connect("button-press-event", on_button)
     window.connect("button-release-event", on_button)
     window.connect("configure-event", on_configure)

@@ -11,16 +11,19 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 
-USAGE = "Usage: verrimot [--help | --version]\n"
+USAGE = "Usage: verrimot [--help | --version | --allow-on-kde]\n"
 VERRIMOT = None
 SOURCE = None
 
 
-def run(*arguments, stdout=subprocess.PIPE):
-    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XAUTHORITY")}
+def run(*arguments, stdout=subprocess.PIPE, **environment):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XAUTHORITY", "XDG_DATA_HOME")}
     env["DISPLAY"] = ":65000"  # nothing listens there
+    env.update(environment)
     return subprocess.run(
         [VERRIMOT, *arguments],
         stdin=subprocess.DEVNULL,
@@ -44,7 +47,7 @@ class CommandLine(unittest.TestCase):
         result = run("--help")
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         self.assertTrue(result.stdout.startswith(USAGE), result.stdout)
-        for option in ("--help", "--version", "verrimot(1)"):
+        for option in ("--help", "--version", "--allow-on-kde", "verrimot(1)"):
             self.assertIn(option, result.stdout)
 
     def test_help_names_the_sessions_it_works_in_as_the_documents_do(self):
@@ -62,8 +65,10 @@ class CommandLine(unittest.TestCase):
             with self.subTest(document=document):
                 with open(os.path.join(SOURCE, document), encoding="utf-8") as f:
                     words = f.read()
-                # The man page's escapes for an apostrophe and its font changes.
-                words = re.sub(r"\\f[BIRP]", "", words.replace("\\(aq", "'"))
+                # The man page's escapes for an apostrophe and its font changes, and the
+                # typographic apostrophe the package's description has (CPack would write an
+                # ASCII one as an XML entity).
+                words = re.sub(r"\\f[BIRP]", "", words.replace("\\(aq", "'").replace("’", "'"))
                 self.assertTrue(sessions in " ".join(words.split()),
                                 f"{document} does not say it works in {sessions}")
 
@@ -77,6 +82,8 @@ class CommandLine(unittest.TestCase):
             (["--version=1"], "--version=1"),
             (["--version", "extra"], "extra"),
             (["--help", "--version"], "--version"),
+            (["--allow-on-kde", "--help"], "--help"),
+            (["--allow-on-kde=yes"], "--allow-on-kde=yes"),
             (["--", "--version"], "--"),
         ]
         for arguments, named in cases:
@@ -87,6 +94,38 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(
                     result.stderr, f"verrimot: unexpected argument '{named}'\n{USAGE}"
                 )
+
+    def test_allow_on_kde_writes_the_permission_for_this_very_program(self):
+        """One desktop entry in the user's applications folder, naming the executable by its
+        canonical path for KWin's fake input, and saying where it went; again, the same file."""
+        with tempfile.TemporaryDirectory() as data:
+            for _ in range(2):
+                result = run("--allow-on-kde", XDG_DATA_HOME=data)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                written = os.listdir(os.path.join(data, "applications"))
+                self.assertEqual(len(written), 1, written)
+                entry = os.path.join(data, "applications", written[0])
+                self.assertIn(entry, result.stdout)
+            with open(entry, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+            keys = dict(line.split("=", 1) for line in lines[1:])
+            self.assertEqual(lines[0], "[Desktop Entry]")
+            self.assertEqual(keys["Exec"], f'"{os.path.realpath(VERRIMOT)}"')
+            self.assertEqual(keys["X-KDE-Wayland-Interfaces"], "org_kde_kwin_fake_input")
+            self.assertEqual(keys["NoDisplay"], "true")
+            validated = subprocess.run(["desktop-file-validate", entry], capture_output=True,
+                                       text=True, check=False)
+            self.assertEqual((validated.returncode, validated.stdout + validated.stderr),
+                             (0, ""))
+
+    def test_allow_on_kde_that_cannot_write_is_a_failure(self):
+        with tempfile.TemporaryDirectory() as data:
+            blocked = os.path.join(data, "applications")
+            with open(blocked, "w", encoding="ascii"):
+                pass  # a file where the folder should be
+            result = run("--allow-on-kde", XDG_DATA_HOME=data)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot write", result.stderr)
 
     def test_an_answer_that_cannot_be_written_is_a_failure(self):
         with open("/dev/full", "w", encoding="ascii") as full:

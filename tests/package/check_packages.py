@@ -136,8 +136,11 @@ class DebianPackage(unittest.TestCase):
         lines = entry.read_text(encoding="utf-8").splitlines()
         self.assertEqual(lines[0], "[Desktop Entry]")
         keys = dict(line.split("=", 1) for line in lines[1:] if "=" in line)
-        for key, value in {"Type": "Application", "Name": "Verrimot", "Exec": "verrimot",
-                           "Icon": "verrimot", "Terminal": "false"}.items():
+        # Exec= the installed executable by its absolute path, which is what KDE Plasma's KWin
+        # matches the running program against to grant it the interfaces listed.
+        for key, value in {"Type": "Application", "Name": "Verrimot",
+                           "Exec": "/usr/bin/verrimot", "Icon": "verrimot", "Terminal": "false",
+                           "X-KDE-Wayland-Interfaces": "org_kde_kwin_fake_input"}.items():
             self.assertEqual(keys.get(key), value, key)
         self.assertTrue(keys.get("Comment"))
         self.assertTrue(keys.get("Categories", "").endswith(";"))
@@ -161,13 +164,21 @@ class DebianPackage(unittest.TestCase):
                   env={**os.environ, "MANWIDTH": "80", "LC_ALL": "C.UTF-8"})
         self.assertEqual((man.returncode, man.stderr), (0, ""))
         text = re.sub(r"\s+", " ", man.stdout)
-        for needed in ["SYNOPSIS", "--help", "--version", "STOPPING", "Move the mouse",
-                       "EXIT STATUS", "Wayland", "XDG_SESSION_TYPE=wayland", "Xwayland",
-                       "mutter", "on Xorg", "(X11)", "writes no files", "left hand"]:
+        for needed in ["SYNOPSIS", "--help", "--version", "--allow-on-kde", "STOPPING",
+                       "Move the mouse", "EXIT STATUS", "Wayland", "XDG_SESSION_TYPE=wayland",
+                       "Xwayland", "mutter", "KWin", "on Xorg", "(X11)", "Sway",
+                       "writes no files", "left hand"]:
             self.assertIn(needed, text)
         statuses = re.search(r"EXIT STATUS(.*?)ENVIRONMENT", text).group(1)
-        self.assertRegex(statuses, r"0 .*farewell.* 1 .*run-time error.*display.*Wayland.* 2 .*"
-                                   r"command-line argument")
+        self.assertRegex(statuses, r"0 .*farewell.*--allow-on-kde.* 1 .* 2 .*command-line "
+                                   r"argument")
+        # Every way the program ends with status 1.
+        failures = re.search(r" 1 (.*) 2 ", statuses).group(1)
+        for cause in ["X display", "Wayland session it does not work in", "XTest",
+                      "GNOME's remote-desktop session", "permission to click in KDE Plasma's session",
+                      "KWin's fake input or its script", "run-time error",
+                      "could not be written"]:
+            self.assertIn(cause, failures)
 
     def test_copyright_file_carries_the_licence(self):
         copyright_file = (self.tree / "usr/share/doc/verrimot/copyright").read_text("utf-8")

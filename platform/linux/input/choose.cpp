@@ -7,6 +7,7 @@
 #include "platform/linux/input/choose.h"
 
 #include "platform/linux/input/gnome/gnome_input.h"
+#include "platform/linux/input/kde/kde_input.h"
 #include "platform/linux/input/wayland_signs.h"
 #include "platform/linux/input/x11/x11_input.h"
 
@@ -19,6 +20,7 @@ namespace {
 constexpr std::array table{
     Path{"x11", "X11 sessions", "an X11 session (named \"on Xorg\" or \"(X11)\")", x11::offer},
     Path{"gnome", "GNOME's Wayland session", "GNOME", gnome::offer},
+    Path{"kde", "KDE Plasma's Wayland session", "Plasma", kde::offer},
 };
 
 // "a", "a and b", "a, b and c".

@@ -39,6 +39,9 @@ public:
     sd_bus_error* get() { return &error_; }
     // The error's message, else the text of the negative errno result.
     [[nodiscard]] std::string describe(int result) const;
+    [[nodiscard]] bool is(const char* name) const {
+        return sd_bus_error_has_name(&error_, name) != 0;
+    }
 
 private:
     sd_bus_error error_ = SD_BUS_ERROR_NULL;

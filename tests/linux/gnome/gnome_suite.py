@@ -1,12 +1,13 @@
 """End-to-end scenarios of verrimot in GNOME's Wayland session, each on a headless GNOME session
-of its own (testbed.py: a private session bus, PipeWire, WirePlumber and mutter with Xwayland).
+of its own (tests/harness/gnome_bed.py: a private session bus, PipeWire, WirePlumber and mutter
+with Xwayland).
 
     gnome_suite.py SCENARIO --verrimot PATH --resources DIR --artifacts DIR
 
-The "video" is a native Wayland window, a full-screen GTK 3 window (wayland_player.py), which
+The "video" is a native Wayland window, a full-screen GTK 3 window (tests/harness), which
 logs every button press and release it receives with its position: the program's clicks are
 seen where a player in a browser would see them. The user is a remote-desktop session of its
-own (testbed.RemoteUser): it clicks the boxes' OK buttons and moves the pointer as a mouse would.
+own (gnome_bed.RemoteUser): it clicks the boxes' OK buttons and moves the pointer as a mouse would.
 The boxes are Xwayland windows, found by their class. The cues land in files through an ALSA
 file plugin in the session's HOME. Times are CLOCK_MONOTONIC seconds.
 """
@@ -23,19 +24,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
 import desktop  # noqa: E402
 from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues  # noqa: E402
 from desktop import Failure, expect  # noqa: E402
-from gnome_bed import BOX_CLASS, GnomeSession, RemoteUser, Run  # noqa: E402
+from gnome_bed import GnomeSession  # noqa: E402
 from timeline import FIRST_TICK, PERIOD  # noqa: E402
-
-
-def click_point(bed):
-    """Where the program clicks, in the monitor's device pixels (the user's coordinates)."""
-    return desktop.click_point(*bed.monitor_pixels)
-
-
-def seen_by_player(bed, point):
-    """A point of the monitor's device pixels as the full-screen player receives it, in its
-    logical pixels: the monitor's scale divides them, in either layout."""
-    return (point[0] / bed.scale, point[1] / bed.scale)
+from wayland_session import BOX_CLASS, Run  # noqa: E402
 
 
 def start_up(run):
@@ -47,7 +38,7 @@ def start_up(run):
     dismissed = run.dismiss(notice, "the start-up notice")
     run.start_player()
     expect(time.monotonic() - dismissed < 4, "the player took too long to start")
-    width, height = run.bed.monitor_pixels
+    width, height = run.bed.user_size
     run.user.move(width - 1, height - 1)
     return dismissed
 
@@ -56,7 +47,7 @@ def expect_clicks(run, clicks, dismissed):
     """The clicks are primary ones at the click point, as the player sees it: within a logical
     pixel of it on a scaled monitor (the player's positions are whole logical pixels), and
     exactly there on an unscaled one."""
-    want = seen_by_player(run.bed, click_point(run.bed))
+    want = run.bed.seen_by_player(run.bed.click_point())
     slack = 0 if run.bed.scale == 1 else 1
     for _, _, button, position in clicks:
         expect(button == 1, f"the player saw button {button}, not the primary button 1")
@@ -79,7 +70,7 @@ def session(run, ticks=4, step=(1, 0)):
     the next tick notices without clicking, the farewell above the full-screen window, the
     closing cue and the end with code 0."""
     dismissed = start_up(run)
-    point = click_point(run.bed)
+    point = run.bed.click_point()
     clicks = run.player.wait_for_clicks(ticks, dismissed,
                                         FIRST_TICK + (ticks - 1) * PERIOD + LATE + 3)
     expect_clicks(run, clicks, dismissed)
@@ -173,7 +164,7 @@ def other_monitor(run):
 
 def _new_user(bed):
     try:
-        return RemoteUser(bed)
+        return bed.new_user()
     except Failure:
         return None
 
@@ -226,7 +217,8 @@ def refused_without_mutter(args, work, processes):
     env = dict(bed.env, DISPLAY=xvfb.display, WAYLAND_DISPLAY="wayland-0",
                XDG_SESSION_TYPE="wayland")
     env.pop("XAUTHORITY", None)
-    sentence = "It works in X11 sessions and GNOME's Wayland session"
+    sentence = ("It works in X11 sessions, GNOME's Wayland session and KDE Plasma's Wayland "
+                "session")
     cases = [
         ("a session bus without mutter", env),
         ("no session bus at all", dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")),

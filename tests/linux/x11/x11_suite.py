@@ -38,9 +38,9 @@ DRIFT = 0.02  # how far the last ticks may drift from their due times
 # What the program says, in its box and on standard error, when it refuses a Wayland session.
 WAYLAND_REFUSAL = (
     "Verrimot cannot work in this Wayland session: there it can neither move the pointer nor "
-    "click, nor see where the pointer is. It works in X11 sessions and GNOME's Wayland session: "
-    'log out, choose an X11 session (named "on Xorg" or "(X11)") or GNOME on the login screen, '
-    "and start Verrimot again."
+    "click, nor see where the pointer is. It works in X11 sessions, GNOME's Wayland session and "
+    "KDE Plasma's Wayland session: log out, choose an X11 session (named \"on Xorg\" or "
+    '"(X11)"), GNOME or Plasma on the login screen, and start Verrimot again.'
 )
 # ... and on an X server without XTest.
 NO_XTEST = ("Verrimot cannot click on this X display: its X server has no XTest extension, "

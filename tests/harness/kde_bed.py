@@ -1,0 +1,295 @@
+"""A headless KDE Plasma (KWin) Wayland session of the test's own, and a scripted user on it.
+
+KdeSession starts, in a private XDG_RUNTIME_DIR (mode 0700) and HOME: a session bus, PipeWire,
+WirePlumber once PipeWire's socket exists (it ends otherwise), then
+
+    kwin_wayland --virtual --width W --height H --xwayland --no-lockscreen
+                 --no-global-shortcuts --no-kactivities
+
+which takes wayland-0 in the runtime folder and serves an Xwayland for X clients such as the
+program's boxes. Everything stops with the test's Processes.
+
+What the bed takes care of, as measured on KWin 5.27 (Debian 12) and 6.3 (Debian 13):
+- Debian 12's kwin_wayland carries the file capability cap_sys_resource=ep, which a kernel
+  without it in its bounding set refuses to execute: a plain copy (cp drops the attribute) is
+  run instead. Debian 13's cap_sys_nice=ep is allowed; the copy stays the fallback.
+- Neither KDE_FULL_SESSION nor KDE_SESSION_VERSION is set: Plasma 6's KWin crashes with both.
+- KWin grants its restricted interfaces only to programs that a desktop entry of the XDG
+  applications menu names, and Plasma 6 finds none without an applications menu: the bed
+  writes a minimal one, and the grants (grants=) before KWin starts, when they count at once.
+- KWin 5.27 starts Xwayland at once, 6.3 when its first X client comes; both listen on the X
+  socket from the start, so the display is taken from the socket KWin holds.
+- kscreen-doctor (set_scale) is started by the bus and needs the session's displays in its
+  activation environment, as startplasma puts them there.
+
+KdeUser stands for the person at the desktop: a fake-input client of its own (kde_user.cpp,
+with a grant of its own), moving and clicking in KWin's logical coordinates. The bed's clients
+get XDG_CURRENT_DESKTOP=KDE and XDG_SESSION_TYPE=wayland, as in a Plasma session.
+
+Needs Debian's python3-gi (Gio) for the D-Bus calls.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import time
+
+import desktop
+from desktop import Failure, expect
+from wayland_session import XwaylandSide
+
+from gi.repository import Gio, GLib
+
+KWIN = "org.kde.KWin"
+X11_SOCKETS = "/tmp/.X11-unix"
+MINIMAL_MENU = """<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
+ "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
+<Menu>
+  <Name>Applications</Name>
+  <DefaultAppDirs/>
+  <DefaultDirectoryDirs/>
+  <Include><All/></Include>
+</Menu>
+"""
+
+
+def grant_entry(executable):
+    """A desktop entry that names executable for KWin's fake input."""
+    return ("[Desktop Entry]\nType=Application\nName=" + os.path.basename(executable) + "\n"
+            f"Exec={os.path.realpath(executable)}\nNoDisplay=true\n"
+            "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
+
+
+class KdeSession(XwaylandSide):
+    """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
+    DISPLAY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME, XDG_CURRENT_DESKTOP).
+    user is the scripted user's executable (kde_user); grants are the executables KWin lets
+    use fake input, the user's always among them."""
+
+    def __init__(self, processes, work, user, grants=(), size=(1920, 1080)):
+        self.processes, self.work = processes, os.path.abspath(work)
+        self.user_program = user
+        self.width, self.height = size
+        self.runtime = os.path.join(self.work, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        os.chmod(self.runtime, 0o700)
+        self.home = os.path.join(self.work, "home")
+        env = desktop.clean_environment()
+        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"), NO_AT_BRIDGE="1")
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            os.makedirs(env[key], exist_ok=True)
+        for key in ("KDE_FULL_SESSION", "KDE_SESSION_VERSION"):
+            env.pop(key, None)
+        self.env = env
+        self.applications = os.path.join(env["XDG_DATA_HOME"], "applications")
+        os.makedirs(self.applications, exist_ok=True)
+        menus = os.path.join(env["XDG_CONFIG_HOME"], "menus")
+        os.makedirs(menus)
+        with open(os.path.join(menus, "applications.menu"), "w") as f:
+            f.write(MINIMAL_MENU)
+        for executable in (user, *grants):
+            self.grant(executable)
+        self._logs = []
+        bus = desktop.SessionBus(processes, self.env, f"unix:path={self.runtime}/bus",
+                                 log=self._log("dbus"))
+        self.bus_process = bus.process
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        self.pipewire = processes.start(["pipewire"], env=self.env, stdout=self._log("pipewire"),
+                                        stderr=subprocess.STDOUT)
+        socket = os.path.join(self.runtime, "pipewire-0")
+        desktop.wait_until("PipeWire to listen", lambda: os.path.exists(socket), 10)
+        self.wireplumber = processes.start(["wireplumber"], env=self.env,
+                                           stdout=self._log("wireplumber"),
+                                           stderr=subprocess.STDOUT)
+        self._start_kwin()
+        self.user_size = self._logical_size()
+        self.scale = self.player_scale = 1.0
+
+    def _log(self, name):
+        log = open(os.path.join(self.work, f"{name}.log"), "w")
+        self._logs.append(log)
+        return log
+
+    def grant(self, executable):
+        """Writes the desktop entry that lets executable use KWin's fake input."""
+        path = os.path.join(self.applications, os.path.basename(executable) + "-grant.desktop")
+        with open(path + ".part", "w") as f:
+            f.write(grant_entry(executable))
+        os.rename(path + ".part", path)
+
+    def _start_kwin(self):
+        # What systemd-tmpfiles makes at boot on every desktop (tmpfiles.d/x11.conf).
+        if not os.path.isdir(X11_SOCKETS):
+            os.makedirs(X11_SOCKETS, exist_ok=True)
+            os.chmod(X11_SOCKETS, 0o1777)
+        binary = shutil.which("kwin_wayland")
+        expect(binary is not None, "no kwin_wayland on the PATH (Debian's kwin-wayland)")
+        argv = ["--virtual", "--width", str(self.width), "--height", str(self.height),
+                "--xwayland", "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"]
+        log = self._log("kwin")
+        try:
+            self.kwin = self.processes.start([binary, *argv], env=self.env, stdout=log,
+                                             stderr=subprocess.STDOUT)
+        except PermissionError:
+            copy = os.path.join(self.work, "kwin_wayland")
+            shutil.copy(binary, copy)  # the mode, not the security.capability attribute
+            self.kwin = self.processes.start([copy, *argv], env=self.env, stdout=log,
+                                             stderr=subprocess.STDOUT)
+        wayland = os.path.join(self.runtime, "wayland-0")
+
+        def alive():
+            if self.kwin.poll() is not None:
+                raise Failure(f"kwin_wayland ended at start (exit code {self.kwin.returncode}): "
+                              + self.logs())
+            return True
+
+        desktop.wait_until("KWin's Wayland socket", lambda: alive() and os.path.exists(wayland),
+                           20)
+        self.display = desktop.wait_until("KWin's X socket", lambda: alive() and self._x_display(),
+                                          20)
+        desktop.wait_until("KWin's scripting on the bus",
+                           lambda: alive() and self._answers(KWIN, "/Scripting"), 20)
+        self.env.update(WAYLAND_DISPLAY="wayland-0", DISPLAY=self.display,
+                        XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE")
+        self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "UpdateActivationEnvironment", GLib.Variant("(a{ss})", ({
+                      k: self.env[k] for k in ("WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_TYPE",
+                                               "XDG_CURRENT_DESKTOP")},)))
+
+    def _x_display(self):
+        """The X display of the socket KWin listens on (it makes the sockets itself and hands
+        them to Xwayland), found by the socket's inode among KWin's descriptors."""
+        try:
+            inodes = set()
+            for fd in os.listdir(f"/proc/{self.kwin.pid}/fd"):
+                found = re.fullmatch(r"socket:\[(\d+)\]",
+                                     os.readlink(f"/proc/{self.kwin.pid}/fd/{fd}"))
+                if found:
+                    inodes.add(found.group(1))
+        except OSError:
+            return None
+        with open("/proc/net/unix") as sockets:
+            for line in list(sockets)[1:]:
+                fields = line.split()
+                # Inode and path of a listening socket (state 01).
+                if len(fields) >= 8 and fields[5] == "01" and fields[6] in inodes:
+                    found = re.fullmatch(r"@?/tmp/\.X11-unix/X(\d+)", fields[7])
+                    if found:
+                        return f":{found.group(1)}"
+        return None
+
+    def call(self, name, path, interface, method, args=None):
+        """A D-Bus call on the session bus, on a connection of its own; the answer unpacked."""
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        try:
+            return bus.call_sync(name, path, interface, method, args, None,
+                                 Gio.DBusCallFlags.NONE, 5000, None).unpack()
+        except GLib.Error as error:
+            raise Failure(f"{interface}.{method} failed: {error.message}") from None
+        finally:
+            bus.close_sync(None)
+
+    def _answers(self, name, path):
+        try:
+            self.call(name, path, "org.freedesktop.DBus.Introspectable", "Introspect")
+            return True
+        except Failure:
+            return False
+
+    def script_loaded(self, plugin):
+        return self.call(KWIN, "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
+                         GLib.Variant("(s)", (plugin,)))[0]
+
+    def unload_script(self, plugin):
+        """Unloads a KWin script by its plugin name, as another program or the user's scripts
+        settings could."""
+        return self.call(KWIN, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+                         GLib.Variant("(s)", (plugin,)))[0]
+
+    def _logical_size(self):
+        user = self.new_user()
+        try:
+            return user.size
+        finally:
+            user.close()
+
+    def set_scale(self, scale):
+        """Sets the output's scale, as System Settings' Display page does (kscreen-doctor),
+        and waits until KWin's logical size is the device size divided by it."""
+        out = self.tool("kscreen-doctor", "-o")
+        names = re.findall(r"Output: \S+ (\S+)", re.sub(r"\x1b\[[0-9;]*m", "", out))
+        expect(names, f"kscreen-doctor names no output: {out}")
+        self.tool("kscreen-doctor", f"output.{names[0]}.scale.{scale:g}")
+        want = (round(self.width / scale), round(self.height / scale))
+        self.user_size = desktop.wait_until(f"KWin's logical size to be {want[0]}x{want[1]}",
+                                            lambda: self._logical_size() == want and want, 10)
+        self.scale = scale
+        print(f"the output: {self.width}x{self.height} device pixels at scale {scale:g}; "
+              f"{want[0]}x{want[1]} logical; in Xwayland {self.x_primary()}")
+
+    def new_user(self):
+        return KdeUser(self)
+
+    def logs(self):
+        text = ""
+        for name in ("kwin", "pipewire", "wireplumber"):
+            path = os.path.join(self.work, f"{name}.log")
+            if os.path.exists(path):
+                with open(path) as f:
+                    text += f"--- {name}.log (last lines) ---\n" + "".join(f.readlines()[-15:])
+        return text
+
+
+class KdeUser:
+    """The person at the desktop, moving and clicking through fake input of its own, in KWin's
+    global logical coordinates. .size is the primary output's logical size as KWin told it."""
+
+    def __init__(self, bed):
+        self.process = subprocess.Popen([bed.user_program], env=bed.env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        text=True, bufsize=1, start_new_session=True)
+        first = self.process.stdout.readline().split()
+        if first[:1] != ["ready"]:
+            self.close()
+            raise Failure(f"the scripted user could not start: {' '.join(first)}")
+        self.size = (int(first[1]), int(first[2]))
+
+    def _send(self, command):
+        """Sends command; returns when KWin has it (the CLOCK_MONOTONIC time)."""
+        self.process.stdin.write(command + "\n")
+        answer = self.process.stdout.readline().split()
+        if answer[1:] != ["ok"]:
+            raise Failure(f"the scripted user's {command!r} failed: {' '.join(answer)}")
+        return float(answer[0])
+
+    def move(self, x, y):
+        self._send(f"move {round(x)} {round(y)}")
+
+    def glide(self, x, y):
+        """Moves onto (x, y) as a hand does, in a few small steps from nearby."""
+        for offset in (6, 3, 1, 0):
+            self.move(x - offset, y - offset)
+            time.sleep(0.01)
+
+    def click(self, x, y):
+        """Glides to (x, y), then presses and releases; returns when the release was sent."""
+        self.glide(x, y)
+        time.sleep(0.05)
+        self._send("press")
+        return self._send("release")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()

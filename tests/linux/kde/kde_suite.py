@@ -1,0 +1,236 @@
+"""End-to-end scenarios of verrimot in KDE Plasma's Wayland session, each on a headless KWin
+session of its own (tests/harness/kde_bed.py: a private session bus, PipeWire, WirePlumber and
+kwin_wayland with Xwayland).
+
+    kde_suite.py SCENARIO --verrimot PATH --user PATH --resources DIR --artifacts DIR
+
+The "video" is a native Wayland window, a full-screen GTK 3 window (tests/harness), which logs
+every button press and release it receives with its position. The user is a fake-input client
+of its own (--user, tests/harness/kde_user.cpp), with a permission of its own: it clicks the
+boxes' OK buttons and moves the pointer as a mouse would. The program's permission is written
+into the bed's HOME for the executable under test, as verrimot --allow-on-kde writes it, unless
+the scenario means its absence. Times are CLOCK_MONOTONIC seconds.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
+import desktop  # noqa: E402
+from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues  # noqa: E402
+from desktop import Failure, expect  # noqa: E402
+from kde_bed import KdeSession  # noqa: E402
+from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
+from wayland_session import Player, Run  # noqa: E402
+
+# The plugin name of the program's KWin script.
+POINTER_SCRIPT = "verrimot-pointer"
+
+
+def start_up(run):
+    """From the start to the notice dismissed by the user, who then starts the full-screen
+    video and moves the pointer during the pause, which deactivates nothing. Returns when the
+    notice was dismissed."""
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 20)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    run.start_player()
+    expect(time.monotonic() - dismissed < 4, "the player took too long to start")
+    width, height = run.bed.user_size
+    run.user.move(width - 1, height - 1)
+    return dismissed
+
+
+def expect_clicks(run, clicks, dismissed):
+    """Primary clicks at the click point as the player sees it (KWin's logical pixels, which
+    the player's are), one a period."""
+    want = run.bed.seen_by_player(run.bed.click_point())
+    for _, _, button, position in clicks:
+        expect(button == 1, f"the player saw button {button}, not the primary button 1")
+        expect(position == want, f"a click landed at {position} of the player, not at {want}")
+    expect_about("first click after the notice was dismissed", clicks[0][0] - dismissed,
+                 FIRST_TICK)
+    gaps = [b[0] - a[0] for a, b in zip(clicks, clicks[1:])]
+    print("gaps between clicks (s): " + " ".join(f"{g:.3f}" for g in gaps))
+    for gap in gaps:
+        expect(abs(gap - PERIOD) <= PERIOD_SLACK, f"two clicks came {gap:.3f} s apart")
+
+
+def farewell_at_next_tick(run, clicks, what):
+    farewell, shown = run.wait_for_box(f"the farewell box after {what}", PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
+                 PERIOD)
+    return farewell
+
+
+# --- scenarios ------------------------------------------------------------------------------
+
+
+def session(run, ticks=4):
+    """Notice, clicks on the native Wayland window at the click point, a one-pixel move that
+    the next tick notices without clicking, the farewell above the full-screen window, the
+    closing cue and the end with code 0."""
+    dismissed = start_up(run)
+    point = run.bed.click_point()
+    clicks = run.player.wait_for_clicks(ticks, dismissed,
+                                        FIRST_TICK + (ticks - 1) * PERIOD + LATE + 3)
+    expect_clicks(run, clicks, dismissed)
+    expect_cues(run, ["act"])
+    time.sleep(0.5)
+    moved = time.monotonic()
+    run.user.move(point[0] + 1, point[1])
+    farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
+    expect(not run.player.buttons(since=moved),
+           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
+    end_after_farewell(run, farewell)
+
+
+def scaled(run):
+    """A scaled output (150 %): the clicks land on the click point of the picture, half the
+    width and 470/1080 of the height of KWin's logical screen, which the pointer moves in,
+    while Xwayland's screen is the output's device pixels."""
+    session(run, ticks=3)
+
+
+def reader_stopped(run):
+    """The program's KWin script is unloaded from outside: no position comes any more, so the
+    next tick deactivates instead of clicking, and nothing clicks after that."""
+    dismissed = start_up(run)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    expect_clicks(run, clicks, dismissed)
+    expect(run.bed.script_loaded(POINTER_SCRIPT), "the program's KWin script is not loaded")
+    time.sleep(0.5)
+    stopped = time.monotonic()
+    expect(run.bed.unload_script(POINTER_SCRIPT), "KWin did not unload the program's script")
+    farewell = farewell_at_next_tick(run, clicks, "the script was unloaded")
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=stopped),
+           f"the program clicked after its script went: {run.player.buttons(since=stopped)}")
+
+
+def no_grant(args, work, processes):
+    """KWin does not grant this copy of the program its fake input: before anything moves, an
+    error box and standard error say how to get the permission, and the program ends with exit
+    code 1; the full-screen window sees no move and no click."""
+    bed = KdeSession(processes, work, args.user)
+    run = Run(processes, args, work, bed)
+    run.player = Player(processes, bed, work, motion=True)
+    run.start()
+    box, _ = run.wait_for_box("the error box", 20)
+    run.dismiss(box, "the error box")
+    code, _ = run.wait_for_end(5, "the program to end after its error box")
+    print(f"exit code {code}, standard error {run.stderr()!r}")
+    expect(code == 1, f"exit code {code}, expected 1")
+    expect("needs KDE Plasma's permission to move the pointer and click" in run.stderr(),
+           f"standard error {run.stderr()!r} does not say the permission is missing")
+    expect("verrimot --allow-on-kde" in run.stderr(), "the error does not say how to get it")
+    # The user's own glide to the box and its click passed over the player: the program's
+    # would have come before the notice.
+    expect(not run.player.buttons(), f"the player saw clicks: {run.player.buttons()}")
+    expect_cues(run, [])
+
+
+def allowed_on_kde(args, work, processes):
+    """verrimot --allow-on-kde writes the user's own permission for this very executable, and
+    with it the program works in a KWin session started afterwards."""
+    home = os.path.join(work, "home")
+    data = os.path.join(home, ".local", "share")
+    done = subprocess.run([args.verrimot, "--allow-on-kde"],
+                          env=dict(desktop.clean_environment(), HOME=home, XDG_DATA_HOME=data),
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+    print(f"--allow-on-kde: exit code {done.returncode}, {done.stdout!r} {done.stderr!r}")
+    expect(done.returncode == 0, f"--allow-on-kde failed: {done.stderr!r}")
+    written = os.listdir(os.path.join(data, "applications"))
+    expect(len(written) == 1 and written[0].endswith(".desktop"), f"it wrote {written}")
+    bed = KdeSession(processes, work, args.user)
+    run = Run(processes, args, work, bed)
+    try:
+        session(run, ticks=2)
+    except BaseException:
+        run.show_evidence(os.path.join(args.artifacts, "allowed-on-kde"))
+        raise
+
+
+def refused_elsewhere(args, work, processes):
+    """Wayland sessions that are neither GNOME's nor KDE Plasma's are refused as before: a
+    KDE desktop whose bus has no KWin, and a wlroots one (Sway); the refusal names the three
+    sessions that work."""
+    bus = desktop.SessionBus(processes, desktop.clean_environment())
+    xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL, bus=False)
+    desktop.move_pointer(xvfb.display, 10, 10)
+    # The X server stands for the session's Xwayland, for the box.
+    env = dict(xvfb.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, WAYLAND_DISPLAY="wayland-0",
+               XDG_SESSION_TYPE="wayland")
+    sentence = ("It works in X11 sessions, GNOME's Wayland session and KDE Plasma's Wayland "
+                "session")
+    for name, current in (("KDE without KWin", "KDE"), ("Sway", "sway")):
+        with tempfile.TemporaryFile("w+") as stderr:
+            process = subprocess.Popen([args.verrimot], env=dict(env, XDG_CURRENT_DESKTOP=current),
+                                       stdin=subprocess.DEVNULL, stderr=stderr,
+                                       start_new_session=True)
+            try:
+                box = desktop.wait_for_window(xvfb.display, TITLE, 15)
+                desktop.dismiss_window(xvfb.display, box)
+                code = desktop.wait_for_exit(process, 5, f"{name}: the program to end")
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            stderr.seek(0)
+            said = stderr.read()
+        print(f"{name}: exit code {code}, standard error {said!r}")
+        expect(code == 1, f"{name}: exit code {code}, expected 1")
+        expect(sentence in said, f"{name}: standard error {said!r} does not say {sentence!r}")
+        expect(desktop.pointer_position(xvfb.display) == (10, 10), f"{name}: the pointer moved")
+
+
+SCENARIOS = {
+    "session": (session, {}),
+    "scaled-150": (scaled, {"scale": 1.5}),
+    "reader-stopped": (reader_stopped, {}),
+}
+OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde,
+          "refused-elsewhere": refused_elsewhere}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("scenario", choices=[*SCENARIOS, *OTHERS])
+    for option in ("--verrimot", "--user", "--resources", "--artifacts"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="verrimot-kde-") as work:
+        with desktop.Processes() as processes:
+            if args.scenario in OTHERS:
+                OTHERS[args.scenario](args, work, processes)
+            else:
+                scenario, options = SCENARIOS[args.scenario]
+                bed = KdeSession(processes, work, args.user, grants=[args.verrimot])
+                if "scale" in options:
+                    bed.set_scale(options["scale"])
+                run = None
+                try:
+                    run = Run(processes, args, work, bed)
+                    scenario(run)
+                except BaseException:
+                    if run is not None:
+                        run.show_evidence(os.path.join(args.artifacts, args.scenario))
+                    else:
+                        print(bed.logs())
+                    raise
+    print("passed")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)
