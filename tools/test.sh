@@ -56,7 +56,8 @@ def files(db):
 skip = set().union(*(files(db) for db in others))
 for path in sorted(files(mine) - skip):
     relative = os.path.relpath(path, root)
-    if not relative.startswith(("tests/", "build/", "..")):
+    # The C++ sources: a build may list its resource script (.rc) too.
+    if relative.endswith(".cpp") and not relative.startswith(("tests/", "build/", "..")):
         print(relative)
 PY
 }

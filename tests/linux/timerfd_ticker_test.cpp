@@ -171,9 +171,10 @@ TEST_F(WallClock, AHandlerMayRestartOrStopItsOwnTicker) {
     ticker = std::make_unique<lnx::Ticker>(period / 2, [&] {
         ticks.push_back(Clock::now());
         if (ticks.size() == 2) {
-            // Re-armed from inside a tick: the next one comes one new interval later.
-            ticker->restart(period);
+            // Re-armed from inside a tick: the next one comes one new interval later. The time is
+            // read before the restart, which counts from a moment no earlier than this.
             restarted = Clock::now();
+            ticker->restart(period);
         } else if (ticks.size() == 3) {
             ticker.reset(); // stopped from inside its own tick
         }
