@@ -40,6 +40,8 @@ FRACTIONAL_SCALING = "scale-monitor-framebuffer"
 
 
 class GnomeSession(XwaylandSide):
+    daemons = ("mutter", "pipewire", "wireplumber")  # whose logs tell of a failure
+
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
     DISPLAY and XAUTHORITY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME).
 
@@ -212,14 +214,6 @@ class GnomeSession(XwaylandSide):
     def new_user(self):
         return RemoteUser(self)
 
-    def logs(self):
-        text = ""
-        for name in ("mutter", "pipewire", "wireplumber"):
-            path = os.path.join(self.work, f"{name}.log")
-            if os.path.exists(path):
-                with open(path) as f:
-                    text += f"--- {name}.log (last lines) ---\n" + "".join(f.readlines()[-15:])
-        return text
 
 
 class RemoteUser:

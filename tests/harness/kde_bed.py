@@ -62,6 +62,8 @@ def grant_entry(executable):
 
 
 class KdeSession(XwaylandSide):
+    daemons = ("kwin", "pipewire", "wireplumber")  # whose logs tell of a failure
+
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
     DISPLAY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME, XDG_CURRENT_DESKTOP).
     user is the scripted user's executable (kde_user); grants are the executables KWin lets
@@ -237,14 +239,6 @@ class KdeSession(XwaylandSide):
     def new_user(self):
         return KdeUser(self)
 
-    def logs(self):
-        text = ""
-        for name in ("kwin", "pipewire", "wireplumber"):
-            path = os.path.join(self.work, f"{name}.log")
-            if os.path.exists(path):
-                with open(path) as f:
-                    text += f"--- {name}.log (last lines) ---\n" + "".join(f.readlines()[-15:])
-        return text
 
 
 class KdeUser:

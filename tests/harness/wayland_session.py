@@ -92,6 +92,16 @@ class XwaylandSide:
         return (round(x * self.user_size[0] / width), round(y * self.user_size[1] / height))
 
 
+    def logs(self):
+        """The last lines of the session's daemons' logs (the bed's daemons), for a failure."""
+        text = ""
+        for name in self.daemons:
+            path = os.path.join(self.work, f"{name}.log")
+            if os.path.exists(path):
+                with open(path) as f:
+                    text += f"--- {name}.log (last lines) ---\n" + "".join(f.readlines()[-15:])
+        return text
+
     def click_point(self):
         """Where the program clicks, in the user's coordinates."""
         return desktop.click_point(*self.user_size)
@@ -235,3 +245,18 @@ class Run:
                 with open(path) as f:
                     print(f"--- {name} ---\n{f.read()}", end="")
         print(self.bed.logs(), end="")
+
+
+def run_scenario(processes, args, work, bed, scenario, name):
+    """scenario(run) for a run of the program on bed; on a failure, its evidence is printed
+    (and kept under args.artifacts/name)."""
+    run = None
+    try:
+        run = Run(processes, args, work, bed)
+        scenario(run)
+    except BaseException:
+        if run is not None:
+            run.show_evidence(os.path.join(args.artifacts, name))
+        else:
+            print(bed.logs())
+        raise

@@ -26,7 +26,7 @@ from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_
 from desktop import Failure, expect  # noqa: E402
 from gnome_bed import GnomeSession  # noqa: E402
 from timeline import FIRST_TICK, PERIOD  # noqa: E402
-from wayland_session import BOX_CLASS, Run  # noqa: E402
+from wayland_session import BOX_CLASS, run_scenario  # noqa: E402
 
 
 def start_up(run):
@@ -271,16 +271,7 @@ def main():
             else:
                 scenario, bed_options = SCENARIOS[args.scenario]
                 bed = GnomeSession(processes, work, **bed_options)
-                run = None
-                try:
-                    run = Run(processes, args, work, bed)
-                    scenario(run)
-                except BaseException:
-                    if run is not None:
-                        run.show_evidence(os.path.join(args.artifacts, args.scenario))
-                    else:
-                        print(bed.logs())
-                    raise
+                run_scenario(processes, args, work, bed, scenario, args.scenario)
     print("passed")
 
 

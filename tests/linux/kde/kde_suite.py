@@ -26,7 +26,7 @@ from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_
 from desktop import Failure, expect  # noqa: E402
 from kde_bed import KdeSession  # noqa: E402
 from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from wayland_session import Player, Run  # noqa: E402
+from wayland_session import Player, Run, run_scenario  # noqa: E402
 
 # The plugin name of the program's KWin script.
 POINTER_SCRIPT = "verrimot-pointer"
@@ -148,12 +148,7 @@ def allowed_on_kde(args, work, processes):
     written = os.listdir(os.path.join(data, "applications"))
     expect(len(written) == 1 and written[0].endswith(".desktop"), f"it wrote {written}")
     bed = KdeSession(processes, work, args.user)
-    run = Run(processes, args, work, bed)
-    try:
-        session(run, ticks=2)
-    except BaseException:
-        run.show_evidence(os.path.join(args.artifacts, "allowed-on-kde"))
-        raise
+    run_scenario(processes, args, work, bed, lambda run: session(run, ticks=2), "allowed-on-kde")
 
 
 def refused_elsewhere(args, work, processes):
@@ -215,16 +210,7 @@ def main():
                 bed = KdeSession(processes, work, args.user, grants=[args.verrimot])
                 if "scale" in options:
                     bed.set_scale(options["scale"])
-                run = None
-                try:
-                    run = Run(processes, args, work, bed)
-                    scenario(run)
-                except BaseException:
-                    if run is not None:
-                        run.show_evidence(os.path.join(args.artifacts, args.scenario))
-                    else:
-                        print(bed.logs())
-                    raise
+                run_scenario(processes, args, work, bed, scenario, args.scenario)
     print("passed")
 
 
