@@ -3,7 +3,9 @@
 // Implemented:
 //  [X] the entry's text, with the program's path quoted as the desktop entry format's Exec= key
 //      wants; one file a program path, in XDG_DATA_HOME/applications (or ~/.local/share's).
-//  [X] the file written whole or not at all (a temporary file, then a rename).
+//  [X] the file written whole or not at all (a temporary file, then a rename), with POSIX calls:
+//      the C++ library's file streams and std::filesystem would bring its locale machinery into
+//      the executable, a quarter of its size and a megabyte of its resident set.
 // Not implemented:
 //  [ ] removing an entry: deleting the file takes the permission back.
 #include "platform/linux/input/kde/kde_grant.h"
@@ -13,9 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lnx::input::kde {
@@ -29,6 +31,37 @@ std::uint64_t pathHash(std::string_view text) {
         hash *= 1099511628211ULL;
     }
     return hash;
+}
+
+// Makes folder and the folders above it that are missing; false, with errno, if it cannot.
+bool makeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+// Writes text into path whole, or not at all.
+bool writeWhole(const std::string& path, const std::string& text) {
+    const std::string part = path + ".part-" + std::to_string(static_cast<long>(getpid()));
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool closed = close(fd) == 0;
+    if (written && closed && rename(part.c_str(), path.c_str()) == 0) {
+        return true;
+    }
+    const int error = errno;
+    unlink(part.c_str());
+    errno = error;
+    return false;
 }
 
 std::string dataHome() {
@@ -94,45 +127,37 @@ std::string grantFile(std::string_view home, std::string_view program) {
     return std::string(home) + "/applications/verrimot-" + hex + ".desktop";
 }
 
+std::optional<std::string> thisProgram() {
+    const std::unique_ptr<char, decltype(&std::free)> path(realpath("/proc/self/exe", nullptr),
+                                                           &std::free);
+    if (path == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(path.get());
+}
+
 int allowThisProgram() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
-    if (error) {
+    const auto self = thisProgram();
+    if (!self) {
         std::fprintf(stderr, "verrimot: cannot tell where this program is: %s\n",
-                     error.message().c_str());
+                     std::strerror(errno));
         return 1;
     }
-    const auto entry = grantEntry(self.string());
+    const auto entry = grantEntry(*self);
     if (!entry) {
         std::fprintf(stderr, "verrimot: no desktop entry can name this program's path: %s\n",
-                     self.c_str());
+                     self->c_str());
         return 1;
     }
-    const std::filesystem::path file = grantFile(dataHome(), self.string());
-    std::filesystem::create_directories(file.parent_path(), error);
-    const std::filesystem::path written =
-        file.string() + ".part-" + std::to_string(static_cast<long>(getpid()));
-    bool ok = !error;
-    if (ok) {
-        std::ofstream out(written, std::ios::trunc);
-        out << *entry;
-        out.close();
-        ok = !out.fail();
-    }
-    if (ok) {
-        std::filesystem::rename(written, file, error);
-        ok = !error;
-    }
-    if (!ok) {
-        const std::string why = error ? error.message() : std::strerror(errno);
-        std::filesystem::remove(written, error);
-        std::fprintf(stderr, "verrimot: cannot write %s: %s\n", file.c_str(), why.c_str());
+    const std::string file = grantFile(dataHome(), *self);
+    if (!makeFolders(file.substr(0, file.rfind('/'))) || !writeWhole(file, *entry)) {
+        std::fprintf(stderr, "verrimot: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
         return 1;
     }
     std::printf("Verrimot may now move the pointer and click in KDE Plasma's Wayland session:\n"
                 "%s names %s with that permission.\n"
                 "Delete that file to take the permission back.\n",
-                file.c_str(), self.c_str());
+                file.c_str(), self->c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

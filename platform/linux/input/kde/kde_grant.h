@@ -26,6 +26,9 @@ std::optional<std::string> grantEntry(std::string_view program);
 // XDG_DATA_HOME or ~/.local/share): one name per program path, so that copies do not clash.
 std::string grantFile(std::string_view dataHome, std::string_view program);
 
+// This very executable by its canonical path, or nothing if it cannot be told.
+std::optional<std::string> thisProgram();
+
 // verrimot --allow-on-kde: writes the entry for this very executable, says where on standard
 // output, and returns the exit status (0, or 1 with the reason on standard error).
 int allowThisProgram();

@@ -24,10 +24,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include <FL/Fl.H>
 
@@ -54,13 +52,11 @@ bool kdeDesktop() {
 }
 
 std::string noGrant() {
-    std::error_code error;
-    const std::string self = std::filesystem::canonical("/proc/self/exe", error).string();
     return "Verrimot needs KDE Plasma's permission to move the pointer and click, which KDE "
            "Plasma gives to programs named by an entry of its applications menu. Install "
            "Verrimot's package, whose menu entry has it, or run \"verrimot --allow-on-kde\" once "
            "to add such an entry for this copy of Verrimot (" +
-           (error ? std::string("this program") : self) +
+           thisProgram().value_or("this program") +
            ") to your own applications; then start Verrimot again.";
 }
 
