@@ -9,7 +9,8 @@ logical pixels), new_user() (the person at the desk: move, glide, click, close) 
 Player is the "video": a full-screen native Wayland window (wayland_player.py) that logs the
 buttons it receives, where a player in a browser would receive them. Run is the program on the
 bed: it finds the program's boxes (Xwayland windows, by their class) and clicks their OK
-buttons as the user.
+buttons as the user. Below them, the parts of a scenario that every Wayland suite plays the
+same: the start-up, the checks of the clicks and of the farewell, and a whole session.
 """
 
 import os
@@ -19,8 +20,9 @@ import sys
 import time
 
 import desktop
+from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues
 from desktop import Failure, expect
-from timeline import TITLE
+from timeline import FIRST_TICK, PERIOD, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The boxes' OK button, from the box's bottom-right corner: inside the button of FLTK's own box
@@ -260,3 +262,62 @@ def run_scenario(processes, args, work, bed, scenario, name):
         else:
             print(bed.logs())
         raise
+
+
+def start_up(run):
+    """From the start to the notice dismissed by the user, who then starts the full-screen
+    video and moves the pointer during the pause, which deactivates nothing. Returns when the
+    notice was dismissed."""
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 20)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    run.start_player()
+    expect(time.monotonic() - dismissed < 4, "the player took too long to start")
+    width, height = run.bed.user_size
+    run.user.move(width - 1, height - 1)
+    return dismissed
+
+
+def expect_clicks(run, clicks, dismissed, slack=0):
+    """The clicks are primary ones at the click point as the player sees it, within slack of
+    the player's logical pixels (where the pointer moves in device pixels, a scale may not
+    divide them into whole logical ones), one a period from the first tick on."""
+    want = run.bed.seen_by_player(run.bed.click_point())
+    for _, _, button, position in clicks:
+        expect(button == 1, f"the player saw button {button}, not the primary button 1")
+        expect(abs(position[0] - want[0]) <= slack and abs(position[1] - want[1]) <= slack,
+               f"a click landed at {position} of the player, not at "
+               f"({want[0]:g}, {want[1]:g})")
+    expect_about("first click after the notice was dismissed", clicks[0][0] - dismissed,
+                 FIRST_TICK)
+    gaps = [b[0] - a[0] for a, b in zip(clicks, clicks[1:])]
+    print("gaps between clicks (s): " + " ".join(f"{g:.3f}" for g in gaps))
+    for gap in gaps:
+        expect(abs(gap - PERIOD) <= PERIOD_SLACK, f"two clicks came {gap:.3f} s apart")
+
+
+def farewell_at_next_tick(run, clicks, what):
+    """The farewell box, shown at the tick after the last click; returns the box."""
+    farewell, shown = run.wait_for_box(f"the farewell box after {what}", PERIOD + 2)
+    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
+                 PERIOD)
+    return farewell
+
+
+def watched_session(run, ticks=4, step=(1, 0), slack=0):
+    """Notice, clicks on the native Wayland window at the click point, a move by step that the
+    next tick notices without clicking, the farewell above the full-screen window, the closing
+    cue and the end with code 0."""
+    dismissed = start_up(run)
+    point = run.bed.click_point()
+    clicks = run.player.wait_for_clicks(ticks, dismissed,
+                                        FIRST_TICK + (ticks - 1) * PERIOD + LATE + 3)
+    expect_clicks(run, clicks, dismissed, slack)
+    expect_cues(run, ["act"])
+    time.sleep(0.5)
+    moved = time.monotonic()
+    run.user.move(point[0] + step[0], point[1] + step[1])
+    farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
+    expect(not run.player.buttons(since=moved),
+           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
+    end_after_farewell(run, farewell)

@@ -22,44 +22,20 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
 import desktop  # noqa: E402
-from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues  # noqa: E402
+import wayland_session  # noqa: E402
+from checks import LATE, end_after_farewell  # noqa: E402
 from desktop import Failure, expect  # noqa: E402
 from gnome_bed import GnomeSession  # noqa: E402
 from timeline import FIRST_TICK, PERIOD  # noqa: E402
-from wayland_session import BOX_CLASS, run_scenario  # noqa: E402
-
-
-def start_up(run):
-    """From the start to the notice dismissed by the user, who then starts the full-screen
-    video and moves the pointer during the pause, which deactivates nothing. Returns when the
-    notice was dismissed."""
-    run.start()
-    notice, _ = run.wait_for_box("the start-up notice", 20)
-    dismissed = run.dismiss(notice, "the start-up notice")
-    run.start_player()
-    expect(time.monotonic() - dismissed < 4, "the player took too long to start")
-    width, height = run.bed.user_size
-    run.user.move(width - 1, height - 1)
-    return dismissed
+from wayland_session import (BOX_CLASS, farewell_at_next_tick, run_scenario,  # noqa: E402
+                             start_up, watched_session)
 
 
 def expect_clicks(run, clicks, dismissed):
-    """The clicks are primary ones at the click point, as the player sees it: within a logical
-    pixel of it on a scaled monitor (the player's positions are whole logical pixels), and
-    exactly there on an unscaled one."""
-    want = run.bed.seen_by_player(run.bed.click_point())
-    slack = 0 if run.bed.scale == 1 else 1
-    for _, _, button, position in clicks:
-        expect(button == 1, f"the player saw button {button}, not the primary button 1")
-        expect(abs(position[0] - want[0]) <= slack and abs(position[1] - want[1]) <= slack,
-               f"a click landed at {position} of the player, not at "
-               f"({want[0]:g}, {want[1]:g})")
-    expect_about("first click after the notice was dismissed", clicks[0][0] - dismissed,
-                 FIRST_TICK)
-    gaps = [b[0] - a[0] for a, b in zip(clicks, clicks[1:])]
-    print("gaps between clicks (s): " + " ".join(f"{g:.3f}" for g in gaps))
-    for gap in gaps:
-        expect(abs(gap - PERIOD) <= PERIOD_SLACK, f"two clicks came {gap:.3f} s apart")
+    """The clicks at the click point as the player sees it: exactly there on an unscaled
+    monitor, and within a logical pixel of it on a scaled one, where mutter's pointer moves in
+    device pixels and the player's positions are whole logical pixels."""
+    wayland_session.expect_clicks(run, clicks, dismissed, slack=0 if run.bed.scale == 1 else 1)
 
 
 # --- scenarios ------------------------------------------------------------------------------
@@ -69,21 +45,7 @@ def session(run, ticks=4, step=(1, 0)):
     """Notice, clicks on the native Wayland window at the click point, a one-pixel move that
     the next tick notices without clicking, the farewell above the full-screen window, the
     closing cue and the end with code 0."""
-    dismissed = start_up(run)
-    point = run.bed.click_point()
-    clicks = run.player.wait_for_clicks(ticks, dismissed,
-                                        FIRST_TICK + (ticks - 1) * PERIOD + LATE + 3)
-    expect_clicks(run, clicks, dismissed)
-    expect_cues(run, ["act"])
-    time.sleep(0.5)
-    moved = time.monotonic()
-    run.user.move(point[0] + step[0], point[1] + step[1])
-    farewell, shown = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
-    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
-                 PERIOD)
-    expect(not run.player.buttons(since=moved),
-           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
-    end_after_farewell(run, farewell)
+    watched_session(run, ticks, step, slack=0 if run.bed.scale == 1 else 1)
 
 
 def left_handed(run):
@@ -101,9 +63,7 @@ def session_closed(run):
     time.sleep(0.5)
     closed = time.monotonic()
     run.bed.stop_pipewire()
-    farewell, shown = run.wait_for_box("the farewell box after the session closed", PERIOD + 2)
-    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
-                 PERIOD)
+    farewell = farewell_at_next_tick(run, clicks, "the session closed")
     # The user's own session went with PipeWire too: a new one dismisses the farewell.
     run.bed.start_pipewire()
     run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 10)
@@ -132,9 +92,7 @@ def scale_changes(run):
     time.sleep(0.5)
     changed = time.monotonic()
     run.bed.set_scale(1.25)
-    farewell, shown = run.wait_for_box("the farewell box after the scale changed", PERIOD + 2)
-    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
-                 PERIOD)
+    farewell = farewell_at_next_tick(run, clicks, "the scale changed")
     # mutter ends every screen cast of the monitor on the change, the user's too.
     run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 10)
     end_after_farewell(run, farewell)
@@ -153,10 +111,7 @@ def other_monitor(run):
     time.sleep(0.5)
     moved = time.monotonic()
     run.user.move_by(run.bed.monitor_pixels[0], 0)
-    farewell, shown = run.wait_for_box("the farewell box after the pointer left the monitor",
-                                       PERIOD + 2)
-    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
-                 PERIOD)
+    farewell = farewell_at_next_tick(run, clicks, "the pointer left the monitor")
     end_after_farewell(run, farewell)
     expect(not run.player.buttons(since=moved),
            f"the program clicked after the pointer left: {run.player.buttons(since=moved)}")

@@ -22,72 +22,25 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
 import desktop  # noqa: E402
-from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues  # noqa: E402
+from checks import LATE, end_after_farewell, expect_cues  # noqa: E402
 from desktop import Failure, expect  # noqa: E402
 from kde_bed import KdeSession  # noqa: E402
 from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from wayland_session import Player, Run, run_scenario  # noqa: E402
+from wayland_session import (Player, Run, expect_clicks, farewell_at_next_tick,  # noqa: E402
+                             run_scenario, start_up, watched_session)
 
 # The plugin name of the program's KWin script.
 POINTER_SCRIPT = "verrimot-pointer"
-
-
-def start_up(run):
-    """From the start to the notice dismissed by the user, who then starts the full-screen
-    video and moves the pointer during the pause, which deactivates nothing. Returns when the
-    notice was dismissed."""
-    run.start()
-    notice, _ = run.wait_for_box("the start-up notice", 20)
-    dismissed = run.dismiss(notice, "the start-up notice")
-    run.start_player()
-    expect(time.monotonic() - dismissed < 4, "the player took too long to start")
-    width, height = run.bed.user_size
-    run.user.move(width - 1, height - 1)
-    return dismissed
-
-
-def expect_clicks(run, clicks, dismissed):
-    """Primary clicks at the click point as the player sees it (KWin's logical pixels, which
-    the player's are), one a period."""
-    want = run.bed.seen_by_player(run.bed.click_point())
-    for _, _, button, position in clicks:
-        expect(button == 1, f"the player saw button {button}, not the primary button 1")
-        expect(position == want, f"a click landed at {position} of the player, not at {want}")
-    expect_about("first click after the notice was dismissed", clicks[0][0] - dismissed,
-                 FIRST_TICK)
-    gaps = [b[0] - a[0] for a, b in zip(clicks, clicks[1:])]
-    print("gaps between clicks (s): " + " ".join(f"{g:.3f}" for g in gaps))
-    for gap in gaps:
-        expect(abs(gap - PERIOD) <= PERIOD_SLACK, f"two clicks came {gap:.3f} s apart")
-
-
-def farewell_at_next_tick(run, clicks, what):
-    farewell, shown = run.wait_for_box(f"the farewell box after {what}", PERIOD + 2)
-    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
-                 PERIOD)
-    return farewell
 
 
 # --- scenarios ------------------------------------------------------------------------------
 
 
 def session(run, ticks=4):
-    """Notice, clicks on the native Wayland window at the click point, a one-pixel move that
-    the next tick notices without clicking, the farewell above the full-screen window, the
-    closing cue and the end with code 0."""
-    dismissed = start_up(run)
-    point = run.bed.click_point()
-    clicks = run.player.wait_for_clicks(ticks, dismissed,
-                                        FIRST_TICK + (ticks - 1) * PERIOD + LATE + 3)
-    expect_clicks(run, clicks, dismissed)
-    expect_cues(run, ["act"])
-    time.sleep(0.5)
-    moved = time.monotonic()
-    run.user.move(point[0] + 1, point[1])
-    farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
-    expect(not run.player.buttons(since=moved),
-           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
-    end_after_farewell(run, farewell)
+    """Notice, clicks on the native Wayland window at the click point (exactly: KWin's logical
+    pixels are the player's), a one-pixel move that the next tick notices without clicking,
+    the farewell above the full-screen window, the closing cue and the end with code 0."""
+    watched_session(run, ticks)
 
 
 def scaled(run):
