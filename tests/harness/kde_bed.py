@@ -43,9 +43,8 @@ from gi.repository import Gio, GLib
 
 KWIN = "org.kde.KWin"
 X11_SOCKETS = "/tmp/.X11-unix"
-MINIMAL_MENU = """<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
- "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
-<Menu>
+# KService reads the menu as plain XML: it needs no document type declaration.
+MINIMAL_MENU = """<Menu>
   <Name>Applications</Name>
   <DefaultAppDirs/>
   <DefaultDirectoryDirs/>
