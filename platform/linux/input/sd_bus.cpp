@@ -40,4 +40,29 @@ bool nameHasOwner(sd_bus* bus, const char* name) {
     return result >= 0 && sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned != 0;
 }
 
+Slot watchOwnerLeaving(sd_bus* bus, const char* name, bool& live) {
+    const auto onOwnerChanged = [](sd_bus_message* message, void* data, sd_bus_error*) {
+        const char* changed = nullptr;
+        const char* oldOwner = nullptr;
+        const char* newOwner = nullptr;
+        if (sd_bus_message_read(message, "sss", &changed, &oldOwner, &newOwner) >= 0 &&
+            oldOwner != nullptr && *oldOwner != '\0') {
+            *static_cast<bool*>(data) = false;
+        }
+        return 0;
+    };
+    const std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',"
+                                         "interface='org.freedesktop.DBus',"
+                                         "member='NameOwnerChanged',arg0='") +
+                             name + "'";
+    sd_bus_slot* slot = nullptr;
+    const int result = sd_bus_add_match(bus, &slot, rule.c_str(), onOwnerChanged, &live);
+    if (result < 0) {
+        BusError none;
+        throw OpenError(std::string("cannot watch ") + name +
+                        " on the session bus: " + none.describe(result));
+    }
+    return Slot(slot);
+}
+
 } // namespace lnx::input

@@ -54,4 +54,9 @@ Bus openSessionBus();
 // Whether some client owns the well-known name on the bus.
 bool nameHasOwner(sd_bus* bus, const char* name);
 
+// Watches the well-known name's owner: live turns false once the client that owns it now
+// leaves the bus, or hands the name on (a compositor that ends or restarts sends nothing else).
+// live must outlast the returned slot. Throws OpenError if the bus refuses the watch.
+Slot watchOwnerLeaving(sd_bus* bus, const char* name, bool& live);
+
 } // namespace lnx::input

@@ -124,17 +124,7 @@ void RemoteDesktop::watchSignals() {
           onStreamAdded);
     // A mutter that ends (or restarts) sends no Closed: its names leave the bus instead.
     for (const char* name : {remoteDesktopName, screenCastName}) {
-        sd_bus_slot* slot = nullptr;
-        const std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',"
-                                             "interface='org.freedesktop.DBus',"
-                                             "member='NameOwnerChanged',arg0='") +
-                                 name + "'";
-        const int result = sd_bus_add_match(bus_.get(), &slot, rule.c_str(), onOwnerChanged, this);
-        watches_.emplace_back(slot);
-        if (result < 0) {
-            BusError none;
-            throw OpenError("cannot listen to the session bus: " + none.describe(result));
-        }
+        watches_.push_back(watchOwnerLeaving(bus_.get(), name, live_));
     }
 }
 
@@ -209,17 +199,6 @@ void RemoteDesktop::dispatch() {
 
 int RemoteDesktop::onClosed(sd_bus_message*, void* self, sd_bus_error*) {
     static_cast<RemoteDesktop*>(self)->live_ = false;
-    return 0;
-}
-
-int RemoteDesktop::onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error*) {
-    const char* name = nullptr;
-    const char* oldOwner = nullptr;
-    const char* newOwner = nullptr;
-    if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) >= 0 &&
-        oldOwner != nullptr && *oldOwner != '\0') {
-        static_cast<RemoteDesktop*>(self)->live_ = false; // the mutter we spoke to has gone
-    }
     return 0;
 }
 

@@ -47,7 +47,6 @@ public:
 
 private:
     static int onClosed(sd_bus_message* message, void* self, sd_bus_error* error);
-    static int onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onStreamAdded(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onAnswer(sd_bus_message* message, void* self, sd_bus_error* error);
 

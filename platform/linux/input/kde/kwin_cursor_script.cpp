@@ -86,23 +86,13 @@ CursorScript::CursorScript(Bus bus)
         kwinOwner_ = owner;
     }
     sd_bus_slot* slot = nullptr;
-    int result = sd_bus_add_object(bus_.get(), &slot, callbackPath, onCall, this);
+    const int result = sd_bus_add_object(bus_.get(), &slot, callbackPath, onCall, this);
     slots_.emplace_back(slot);
     if (result < 0) {
         throw OpenError(std::string("cannot serve KWin's reports: ") + std::strerror(-result));
     }
     // A KWin that ends (or restarts) takes our script with it; its name leaves the bus.
-    const std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',"
-                                         "interface='org.freedesktop.DBus',"
-                                         "member='NameOwnerChanged',arg0='") +
-                             kwinName + "'";
-    slot = nullptr;
-    result = sd_bus_add_match(bus_.get(), &slot, rule.c_str(), onOwnerChanged, this);
-    slots_.emplace_back(slot);
-    if (result < 0) {
-        throw OpenError(std::string("cannot watch KWin on the session bus: ") +
-                        std::strerror(-result));
-    }
+    slots_.push_back(watchOwnerLeaving(bus_.get(), kwinName, live_));
     unloadLeftover();
     load();
     waitForFirstReport();
@@ -315,17 +305,6 @@ int CursorScript::onCall(sd_bus_message* message, void* data, sd_bus_error* erro
     }
     self->position_ = reported;
     return sd_bus_reply_method_return(message, "");
-}
-
-int CursorScript::onOwnerChanged(sd_bus_message* message, void* data, sd_bus_error*) {
-    const char* name = nullptr;
-    const char* oldOwner = nullptr;
-    const char* newOwner = nullptr;
-    if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) >= 0 &&
-        oldOwner != nullptr && *oldOwner != '\0') {
-        static_cast<CursorScript*>(data)->live_ = false; // the KWin that ran our script is gone
-    }
-    return 0;
 }
 
 } // namespace lnx::input::kde

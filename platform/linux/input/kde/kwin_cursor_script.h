@@ -46,7 +46,6 @@ public:
 
 private:
     static int onCall(sd_bus_message* message, void* self, sd_bus_error* error);
-    static int onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
 
     [[nodiscard]] std::string scriptText() const;
     [[nodiscard]] bool loaded();
