@@ -1,7 +1,7 @@
 """What the X server saw: the log of xi_listener (xi_listener.cpp), which records
 every button and key press and release reaching the server, whoever sends them (XTest clicks
 included), with the CLOCK_MONOTONIC time it arrived and the pointer's root position. Its
-buttons are physical ones, before the pointer mapping. The test player (tests/linux/x11/
+buttons are physical ones, before the pointer mapping. The test player (tests/linux/suites/x11/
 test_player.cpp) logs in the same format what its window receives, after the mapping."""
 
 import desktop

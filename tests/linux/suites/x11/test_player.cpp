@@ -1,7 +1,7 @@
 // The x11 suite's stand-in for a video player: a window over the whole screen that logs the
 // button presses and releases it receives, as the X server delivers them to a window, that is
 // after the user's pointer mapping (a left-handed mouse's primary button arrives as button 1).
-// It stands for the player's page, not for a browser: tests/linux/browser has the real one.
+// It stands for the player's page, not for a browser: tests/linux/suites/browser has the real one.
 //
 //     test_player [--fullscreen]
 //

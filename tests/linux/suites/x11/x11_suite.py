@@ -21,8 +21,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "harness"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                "..", "..", "harness"))
 import desktop  # noqa: E402
 from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues  # noqa: E402
 from desktop import Failure, expect  # noqa: E402

@@ -25,8 +25,8 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "harness"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                "..", "..", "harness"))
 import desktop  # noqa: E402
 from desktop import Failure, expect  # noqa: E402
 from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE  # noqa: E402

@@ -20,7 +20,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "harness"))
 import desktop  # noqa: E402
 import wayland_session  # noqa: E402
 from checks import LATE, end_after_farewell  # noqa: E402

@@ -20,7 +20,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "harness"))
 import desktop  # noqa: E402
 from checks import LATE, end_after_farewell, expect_cues  # noqa: E402
 from desktop import Failure, expect  # noqa: E402
