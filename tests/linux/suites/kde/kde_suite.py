@@ -13,7 +13,9 @@ the scenario means its absence. Times are CLOCK_MONOTONIC seconds.
 """
 
 import argparse
+import copy
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,15 +24,18 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "harness"))
 import desktop  # noqa: E402
+import wayland_session  # noqa: E402
 from checks import LATE, end_after_farewell, expect_about, expect_cues  # noqa: E402
 from desktop import Failure, expect  # noqa: E402
 from kde_bed import KdeSession  # noqa: E402
-from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE  # noqa: E402
 from wayland_session import (Player, Run, expect_clicks, farewell_at_next_tick,  # noqa: E402
                              run_scenario, start_up, watched_session)
 
-# The plugin name of the KWin script of the program's first instance, in slot 0.
+# The plugin names of the KWin scripts of the program's first instance, in slot 0, and of a
+# second one beside it, in slot 1.
 POINTER_SCRIPT = "verrimot-pointer-0"
+SECOND_SCRIPT = "verrimot-pointer-1"
 
 
 # --- scenarios ------------------------------------------------------------------------------
@@ -39,8 +44,73 @@ POINTER_SCRIPT = "verrimot-pointer-0"
 def session(run, ticks=4):
     """Notice, clicks on the native Wayland window at the click point (exactly: KWin's logical
     pixels are the player's), a one-pixel move that the next tick notices without clicking,
-    the farewell above the full-screen window, the closing cue and the end with code 0."""
+    the farewell above the full-screen window, the closing cue and the end with code 0; and
+    the program's KWin script is gone afterwards."""
     watched_session(run, ticks)
+    expect_script_gone(run, POINTER_SCRIPT, "after the end")
+
+
+def expect_script_gone(run, plugin, when):
+    """KWin unloads a script on its next pass after it was asked to."""
+    desktop.wait_until(f"KWin to unload the script {plugin} {when}",
+                       lambda: not run.bed.script_loaded(plugin), 5)
+
+
+def two_instances(run):
+    """Verrimot started twice: each instance has a KWin script of its own (slots 0 and 1) and
+    clicks on its own ticks, one move of the user stops both, each with its own farewell, and
+    both scripts are gone afterwards. (With one script name for all, the second start unloaded
+    the first one's script as a leftover, and the first one clicked on for ever.)"""
+    dismissed = start_up(run)
+    # The same desktop, player, user and boxes; a process and a standard error of its own.
+    second = copy.copy(run)
+    second.stderr_path = os.path.join(run.work, "stderr-2.txt")
+    second.start()
+    notice, _ = second.wait_for_box("the second instance's notice", 20)
+    second.dismiss(notice, "the second instance's notice")
+    # Two ticks of each: their clicks interleave, all at the point.
+    clicks = run.player.wait_for_clicks(4, dismissed, FIRST_TICK + 2 * PERIOD + 4)
+    wayland_session.expect_clicks_at_point(run, clicks)
+    for plugin in (POINTER_SCRIPT, SECOND_SCRIPT):
+        expect(run.bed.script_loaded(plugin), f"the script {plugin} is not loaded")
+    time.sleep(0.5)
+    moved = time.monotonic()
+    point = run.bed.click_point()
+    run.user.move(point[0], point[1] + 1)
+    farewells = [instance.wait_for_box("a farewell box", PERIOD + 2)[0]
+                 for instance in (run, second)]
+    # Both are centred, one above the other: each click on the OK button closes the top one.
+    for _ in farewells:
+        shown = [box for box in farewells if run.bed.window_shown(box)]
+        run.dismiss(shown[0], "a farewell box", closes=lambda: sum(
+            run.bed.window_shown(box) for box in farewells) < len(shown))
+    for instance, what in ((run, "the first instance"), (second, "the second one")):
+        code, _ = instance.wait_for_end(CLOSING_PAUSE + 3, f"{what} to end")
+        expect(code == 0, f"{what} ended with exit code {code}, expected 0")
+    expect(not run.player.buttons(since=moved),
+           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
+    for plugin in (POINTER_SCRIPT, SECOND_SCRIPT):
+        expect_script_gone(run, plugin, "after both ended")
+
+
+def signals(run):
+    """The ending signals in the phases that differ in what the program holds of KWin's (the
+    notice open, watching between ticks, the farewell open): each time the program ends killed
+    by the signal and its KWin script is gone. A SIGKILL leaves the script loaded; the next
+    start removes it, loads its own under the same name and watches as ever."""
+    run.start_player()
+    for phase, number in (("notice", signal.SIGINT), ("watching", signal.SIGTERM),
+                          ("farewell", signal.SIGHUP)):
+        wayland_session.signal_in_phase(run, phase, number)
+        expect_script_gone(run, POINTER_SCRIPT, f"after {signal.Signals(number).name}")
+    run.boxes_seen.clear()
+    run.start()
+    run.wait_for_box("the notice", 20)
+    run.process.kill()
+    run.wait_for_end(3, "the program to end on SIGKILL")
+    expect(run.bed.script_loaded(POINTER_SCRIPT), "a SIGKILL left no script behind")
+    wayland_session.signal_in_phase(run, "watching", signal.SIGTERM)
+    expect_script_gone(run, POINTER_SCRIPT, "after the start that found the leftover")
 
 
 def scaled(run):
@@ -141,13 +211,62 @@ def refused_elsewhere(args, work, processes):
         expect(desktop.pointer_position(xvfb.display) == (10, 10), f"{name}: the pointer moved")
 
 
+def bus_killed(run):
+    """The session bus dies while the program clicks; KWin and its Xwayland stay, so the next
+    tick says farewell (wayland_session.session_bus_killed)."""
+    wayland_session.session_bus_killed(run)
+
+
+def kwin_not_answering(args, work, processes):
+    """KWin is on the bus, but its Wayland display accepts the connection and never answers (a
+    compositor that hangs): the program does not hang with nothing on the screen; after its few
+    seconds an error box and standard error say so, and it ends with exit code 1, the pointer
+    unmoved. The stand-ins: a client owning org.kde.KWin on a bus of the test's own, a socket
+    that never answers, an Xvfb for the session's Xwayland (for the box)."""
+    from gi.repository import Gio, GLib
+    bus = desktop.SessionBus(processes, desktop.clean_environment())
+    kwin = Gio.DBusConnection.new_for_address_sync(
+        bus.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    kwin.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                   "RequestName", GLib.Variant("(su)", ("org.kde.KWin", 4)), None,
+                   Gio.DBusCallFlags.NONE, 5000, None)
+    xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL, bus=False)
+    desktop.move_pointer(xvfb.display, 10, 10)
+    socket = os.path.join(work, "wayland-silent")
+    env = dict(xvfb.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, WAYLAND_DISPLAY=socket,
+               XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE", XDG_RUNTIME_DIR=work)
+    with desktop.SilentListener(socket), tempfile.TemporaryFile("w+") as stderr:
+        process = subprocess.Popen([args.verrimot], env=env, stdin=subprocess.DEVNULL,
+                                   stderr=stderr, start_new_session=True)
+        try:
+            box = desktop.wait_for_window(xvfb.display, TITLE, 20)
+            desktop.dismiss_window(xvfb.display, box)
+            code = desktop.wait_for_exit(process, 5, "the program to end after its box")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        stderr.seek(0)
+        said = stderr.read()
+    kwin.close_sync(None)
+    print(f"exit code {code}, standard error {said!r}")
+    expect(code == 1, f"exit code {code}, expected 1")
+    expect(said == "Verrimot cannot use KDE Plasma's Wayland session: KWin's Wayland display "
+           "did not answer.\n", f"standard error {said!r}")
+    expect(desktop.pointer_position(xvfb.display) == (10, 10), "the pointer moved")
+
+
 SCENARIOS = {
     "session": (session, {}),
+    "session-bus-killed": (bus_killed, {}),
+    "two-instances": (two_instances, {}),
+    "signals": (signals, {}),
     "scaled-150": (scaled, {"scale": 1.5}),
     "reader-stopped": (reader_stopped, {}),
 }
 OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde,
-          "refused-elsewhere": refused_elsewhere}
+          "refused-elsewhere": refused_elsewhere, "kwin-not-answering": kwin_not_answering}
 
 
 def main():
