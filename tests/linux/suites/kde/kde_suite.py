@@ -178,6 +178,24 @@ def allowed_on_kde(args, work, processes):
     run_scenario(processes, args, work, bed, lambda run: session(run, ticks=2), "allowed-on-kde")
 
 
+def run_until_box(args, xvfb, env, name):
+    """Runs the program on xvfb (standing for the session's Xwayland) until its one box shows,
+    dismisses it, and returns its exit code and standard error."""
+    with tempfile.TemporaryFile("w+") as stderr:
+        process = subprocess.Popen([args.verrimot], env=env, stdin=subprocess.DEVNULL,
+                                   stderr=stderr, start_new_session=True)
+        try:
+            box = desktop.wait_for_window(xvfb.display, TITLE, 20)
+            desktop.dismiss_window(xvfb.display, box)
+            code = desktop.wait_for_exit(process, 5, f"{name}: the program to end")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        stderr.seek(0)
+        return code, stderr.read()
+
+
 def refused_elsewhere(args, work, processes):
     """Wayland sessions that are neither GNOME's nor KDE Plasma's are refused as before: a
     KDE desktop whose bus has no KWin, and a wlroots one (Sway); the refusal names the three
@@ -191,20 +209,7 @@ def refused_elsewhere(args, work, processes):
     sentence = ("It works in X11 sessions, GNOME's Wayland session and KDE Plasma's Wayland "
                 "session")
     for name, current in (("KDE without KWin", "KDE"), ("Sway", "sway")):
-        with tempfile.TemporaryFile("w+") as stderr:
-            process = subprocess.Popen([args.verrimot], env=dict(env, XDG_CURRENT_DESKTOP=current),
-                                       stdin=subprocess.DEVNULL, stderr=stderr,
-                                       start_new_session=True)
-            try:
-                box = desktop.wait_for_window(xvfb.display, TITLE, 15)
-                desktop.dismiss_window(xvfb.display, box)
-                code = desktop.wait_for_exit(process, 5, f"{name}: the program to end")
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            stderr.seek(0)
-            said = stderr.read()
+        code, said = run_until_box(args, xvfb, dict(env, XDG_CURRENT_DESKTOP=current), name)
         print(f"{name}: exit code {code}, standard error {said!r}")
         expect(code == 1, f"{name}: exit code {code}, expected 1")
         expect(sentence in said, f"{name}: standard error {said!r} does not say {sentence!r}")
@@ -236,19 +241,8 @@ def kwin_not_answering(args, work, processes):
     socket = os.path.join(work, "wayland-silent")
     env = dict(xvfb.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, WAYLAND_DISPLAY=socket,
                XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE", XDG_RUNTIME_DIR=work)
-    with desktop.SilentListener(socket), tempfile.TemporaryFile("w+") as stderr:
-        process = subprocess.Popen([args.verrimot], env=env, stdin=subprocess.DEVNULL,
-                                   stderr=stderr, start_new_session=True)
-        try:
-            box = desktop.wait_for_window(xvfb.display, TITLE, 20)
-            desktop.dismiss_window(xvfb.display, box)
-            code = desktop.wait_for_exit(process, 5, "the program to end after its box")
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        stderr.seek(0)
-        said = stderr.read()
+    with desktop.SilentListener(socket):
+        code, said = run_until_box(args, xvfb, env, "KWin not answering")
     kwin.close_sync(None)
     print(f"exit code {code}, standard error {said!r}")
     expect(code == 1, f"exit code {code}, expected 1")
