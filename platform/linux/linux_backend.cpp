@@ -87,6 +87,7 @@ int onDisplayLost(Display*) {
     }
     ending = true;
     current->displayLost();
+    return 0; // not reached: Xlib would exit on a return
 }
 
 } // namespace

@@ -64,6 +64,8 @@ void endBySignal(int signal) {
     // Pending once unblocked, and delivered to this thread before the call returns.
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     raise(signal);
+    // raise returns when the signal did not end the process (cppcheck takes it for noreturn).
+    // cppcheck-suppress unreachableCode
     std::_Exit(128 + signal);
 }
 
