@@ -61,13 +61,19 @@ def two_instances(run):
     clicks on its own ticks, one move of the user stops both, each with its own farewell, and
     both scripts are gone afterwards. (With one script name for all, the second start unloaded
     the first one's script as a leftover, and the first one clicked on for ever.)"""
-    dismissed = start_up(run)
+    # Both started before the video: a box that opens over a full-screen window another
+    # program has the focus in is the boxes' own matter, not this scenario's.
+    run.start()
+    notices = [run.wait_for_box("the first instance's notice", 20)[0]]
     # The same desktop, player, user and boxes; a process and a standard error of its own.
     second = copy.copy(run)
     second.stderr_path = os.path.join(run.work, "stderr-2.txt")
     second.start()
-    notice, _ = second.wait_for_box("the second instance's notice", 20)
-    second.dismiss(notice, "the second instance's notice")
+    notices.append(second.wait_for_box("the second instance's notice", 20)[0])
+    dismissed = dismiss_stacked(run, notices, "a notice")
+    run.start_player()
+    width, height = run.bed.user_size
+    run.user.move(width - 1, height - 1)
     # Two ticks of each: their clicks interleave, all at the point.
     clicks = run.player.wait_for_clicks(4, dismissed, FIRST_TICK + 2 * PERIOD + 4)
     wayland_session.expect_clicks_at_point(run, clicks)
@@ -79,11 +85,7 @@ def two_instances(run):
     run.user.move(point[0], point[1] + 1)
     farewells = [instance.wait_for_box("a farewell box", PERIOD + 2)[0]
                  for instance in (run, second)]
-    # Both are centred, one above the other: each click on the OK button closes the top one.
-    for _ in farewells:
-        shown = [box for box in farewells if run.bed.window_shown(box)]
-        run.dismiss(shown[0], "a farewell box", closes=lambda: sum(
-            run.bed.window_shown(box) for box in farewells) < len(shown))
+    dismiss_stacked(run, farewells, "a farewell box")
     for instance, what in ((run, "the first instance"), (second, "the second one")):
         code, _ = instance.wait_for_end(CLOSING_PAUSE + 3, f"{what} to end")
         expect(code == 0, f"{what} ended with exit code {code}, expected 0")
@@ -91,6 +93,18 @@ def two_instances(run):
            f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
     for plugin in (POINTER_SCRIPT, SECOND_SCRIPT):
         expect_script_gone(run, plugin, "after both ended")
+
+
+def dismiss_stacked(run, boxes, what):
+    """Dismisses boxes that are centred one above the other, as the user does: each click on
+    the OK button closes the top one. Returns when the first was dismissed."""
+    first = None
+    for _ in boxes:
+        shown = [box for box in boxes if run.bed.window_shown(box)]
+        clicked = run.dismiss(shown[0], what, closes=lambda shown=shown: sum(
+            run.bed.window_shown(box) for box in boxes) < len(shown))
+        first = first or clicked
+    return first
 
 
 def signals(run):
