@@ -402,16 +402,21 @@ def session_bus_killed(run, dismiss=None):
 
 
 def signal_in_phase(run, phase, number, before=None):
-    """Starts the program with the player already full screen, takes it to phase ("notice":
-    the notice open; "watching": after its first click; "farewell": the farewell open after a
-    move), calls before() and sends it the signal number: the program must end, killed by that
-    signal, with no click after it. Returns when it has ended."""
+    """Starts the program, takes it to phase ("notice": the notice open; "watching": after its
+    first click, the user's video full screen; "farewell": the farewell open after a move),
+    calls before() and sends it the signal number: the program must end, killed by that signal,
+    with no click after it. Returns when it has ended. Each run starts as the user starts it,
+    before the video (the last run's video is closed first)."""
     what = f"{signal.Signals(number).name} with {phase}"
+    if run.player is not None:
+        run.processes.stop(run.player.process)
+        run.player = None
     run.boxes_seen.clear()  # a new client may get the window ids of one that has gone
     run.start()
     notice, _ = run.wait_for_box(f"{what}: the notice", 20)
     if phase != "notice":
         dismissed = run.dismiss(notice, f"{what}: the notice")
+        run.start_player()
         clicks = run.player.wait_for_clicks(1, dismissed, FIRST_TICK + LATE + 3)
         time.sleep(0.5)
         if phase == "farewell":
@@ -426,5 +431,6 @@ def signal_in_phase(run, phase, number, before=None):
     code, _ = run.wait_for_end(3, f"{what}: the program to end")
     print(f"{what}: exit status {code}")
     expect(code == -number, f"{what}: exit status {code}, expected {-number} (the signal)")
-    expect(not run.player.buttons(since=sent), f"{what}: clicks after the signal")
+    if run.player is not None:
+        expect(not run.player.buttons(since=sent), f"{what}: clicks after the signal")
     expect(run.stderr() == "", f"{what}: the program wrote {run.stderr()!r}")

@@ -223,7 +223,6 @@ def signals(run):
     """An ending signal with the notice open and one while watching: the program ends killed
     by the signal, and mutter holds no remote-desktop session of the program's any more (the
     user's own is the one left)."""
-    run.start_player()
     users = run.bed.remote_desktop_sessions()
 
     def program_has_one():

@@ -112,7 +112,6 @@ def signals(run):
     notice open, watching between ticks, the farewell open): each time the program ends killed
     by the signal and its KWin script is gone. A SIGKILL leaves the script loaded; the next
     start removes it, loads its own under the same name and watches as ever."""
-    run.start_player()
     for phase, number in (("notice", signal.SIGINT), ("watching", signal.SIGTERM),
                           ("farewell", signal.SIGHUP)):
         wayland_session.signal_in_phase(run, phase, number)
