@@ -1,0 +1,96 @@
+// The RECORD context that reports pointer motions, and the connection it reports on.
+#include "platform/linux/input/x11/motion_record.h"
+
+#include <FL/Fl.H>
+#include <X11/extensions/record.h>
+
+namespace lnx::input::x11 {
+namespace {
+
+// A display of our own, closed unless it is handed on.
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using OwnDisplay = std::unique_ptr<Display, DisplayCloser>;
+
+struct RangeFree {
+    void operator()(XRecordRange* range) const { XFree(range); }
+};
+
+void recorded(XPointer self, XRecordInterceptData* data) {
+    // Only device events are recorded, and only MotionNotify among them; the start and the end
+    // of the data come through here too and say nothing about the pointer.
+    if (data->category == XRecordFromServer) {
+        *reinterpret_cast<bool*>(self) = true; // NOLINT(*-reinterpret-cast): Xlib's closure
+    }
+    XRecordFreeData(data);
+}
+
+} // namespace
+
+std::unique_ptr<MotionRecord> MotionRecord::open(Display* display) {
+    int major = 0;
+    int minor = 0;
+    if (XRecordQueryVersion(display, &major, &minor) == 0) {
+        return nullptr;
+    }
+    // Two connections of our own: RECORD sends its data on the connection that enabled the
+    // context and answers nothing else there; the context is made on another.
+    OwnDisplay control(XOpenDisplay(DisplayString(display)));
+    OwnDisplay data(XOpenDisplay(DisplayString(display)));
+    if (!control || !data) {
+        return nullptr;
+    }
+    const std::unique_ptr<XRecordRange, RangeFree> motions(XRecordAllocRange());
+    if (!motions) {
+        return nullptr;
+    }
+    motions->device_events.first = MotionNotify;
+    motions->device_events.last = MotionNotify;
+    XRecordRange* ranges[] = {motions.get()}; // NOLINT(*-avoid-c-arrays): the call takes one
+    XRecordClientSpec clients = XRecordAllClients;
+    const XRecordContext context = XRecordCreateContext(control.get(), 0, &clients, 1, ranges, 1);
+    // The context must exist at the server before the other connection names it.
+    if (context == 0 || XSync(control.get(), False) == 0) {
+        return nullptr;
+    }
+    auto record = std::make_unique<MotionRecord>(control.release(), data.release(), context);
+    if (XRecordEnableContextAsync(record->data_, context, recorded,
+                                  reinterpret_cast<XPointer>(&record->moved_)) == 0) { // NOLINT
+        return nullptr;
+    }
+    XFlush(record->data_);
+    Fl::add_fd(ConnectionNumber(record->data_), FL_READ, onReadable, record.get());
+    return record;
+}
+
+MotionRecord::MotionRecord(Display* control, Display* data, unsigned long context)
+    : control_(control)
+    , data_(data)
+    , context_(context) {}
+
+MotionRecord::~MotionRecord() {
+    Fl::remove_fd(ConnectionNumber(data_));
+    XRecordDisableContext(control_, context_);
+    XRecordFreeContext(control_, context_);
+    XCloseDisplay(data_);
+    XCloseDisplay(control_);
+}
+
+bool MotionRecord::movedSinceAsked() {
+    takeIn();
+    const bool moved = moved_;
+    moved_ = false;
+    return moved;
+}
+
+void MotionRecord::onReadable(int, void* self) {
+    static_cast<MotionRecord*>(self)->takeIn();
+}
+
+void MotionRecord::takeIn() {
+    // Reads what the socket holds without blocking, and hands each whole reply to recorded().
+    XRecordProcessReplies(data_);
+}
+
+} // namespace lnx::input::x11
