@@ -66,7 +66,29 @@ input::Size primarySize() {
     return backend().input().primaryMonitor();
 }
 
+// GTK's integer scale of a session where the user set it for GTK programs by hand.
+double gdkScale() {
+    const char* value = std::getenv("GDK_SCALE"); // NOLINT(concurrency-mt-unsafe): one thread
+    if (value == nullptr) {
+        return 1.0;
+    }
+    char* end = nullptr;
+    const long scale = std::strtol(value, &end, 10);
+    return end != value && *end == '\0' && scale >= 1 && scale <= 4 ? static_cast<double>(scale)
+                                                                    : 1.0;
+}
+
 } // namespace
+
+double desktopScale() {
+    constexpr double standardDpi = 96.0;
+    constexpr double largest = 4.0;
+    const double x11 = std::max(dotsPerInch(backend().display()) / standardDpi, gdkScale());
+    const double compositor =
+        backend().hasInput() ? backend().input().xPixelsPerLogicalPixel() : 1.0;
+    const double scale = std::max(x11, std::isfinite(compositor) ? compositor : 1.0);
+    return std::clamp(scale, 1.0, largest);
+}
 
 PrimaryMonitor::PrimaryMonitor(Display* display, EventHooks& hooks)
     : display_(display)

@@ -54,4 +54,10 @@ private:
     MonitorArea area_;
 };
 
+// How many times larger than at 100 % the desktop draws its dialogs, 1 to 4: in an X11 session
+// from Xft.dpi over 96 (desktops at 200 % set it to 192) or GDK_SCALE where that is set, and in
+// a Wayland session from the X pixels per logical pixel the compositor gives X clients on the
+// primary monitor, where they draw in the monitor's device pixels; whichever is the larger.
+double desktopScale();
+
 } // namespace lnx

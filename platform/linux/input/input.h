@@ -41,6 +41,10 @@ public:
     virtual void setPrimaryButton(bool pressed) = 0;
     // The primary monitor's size in this path's coordinates.
     virtual Size primaryMonitor() = 0;
+    // How many X pixels make one logical pixel of the desktop on the primary monitor: more
+    // than 1 where the compositor lets X clients draw in a scaled monitor's device pixels, so
+    // that the boxes, which are X windows, are drawn that much larger.
+    virtual double xPixelsPerLogicalPixel() { return 1.0; }
 };
 
 // What a path answers when it is offered the session: it is open; it is not for this session

@@ -21,6 +21,7 @@
 #include "platform/linux/input/kde/kwin_wayland.h"
 #include "platform/linux/input/sd_bus.h"
 #include "platform/linux/input/wayland_signs.h"
+#include "platform/linux/linux_screen.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -62,9 +63,10 @@ std::string noGrant() {
 
 class KdeInput final : public Input {
 public:
-    KdeInput(std::unique_ptr<KwinWayland> wayland, Bus bus)
+    KdeInput(std::unique_ptr<KwinWayland> wayland, Bus bus, PrimaryMonitor& xPrimary)
         : wayland_(std::move(wayland))
-        , script_(std::move(bus)) {
+        , script_(std::move(bus))
+        , xPrimary_(&xPrimary) {
         wayland_->authenticate("Verrimot", "to keep a video playing by clicking its \"Are You "
                                            "Still Watching?\" button");
         checked_ = std::chrono::steady_clock::now();
@@ -121,6 +123,15 @@ public:
         return {primary.width, primary.height};
     }
 
+    // On a scaled output KWin lets X clients scale themselves: Xwayland's monitor is then the
+    // output's device pixels, its logical size times the scale (at 175 %, 1920 X pixels for
+    // 1097 logical ones). Where KWin scales X clients itself, the two sizes are the same.
+    double xPixelsPerLogicalPixel() override {
+        const Area logical = wayland_->primary();
+        const int xWidth = xPrimary_->area().width;
+        return logical.width > 0 && xWidth > 0 ? static_cast<double>(xWidth) / logical.width : 1.0;
+    }
+
 private:
     static void onWaylandReadable(int, void* self) { static_cast<KdeInput*>(self)->dispatch(); }
     static void onBusReadable(int, void* self) { static_cast<KdeInput*>(self)->script_.dispatch(); }
@@ -141,6 +152,7 @@ private:
 
     std::unique_ptr<KwinWayland> wayland_;
     CursorScript script_;
+    PrimaryMonitor* xPrimary_; // Xwayland's, where the boxes show
     std::chrono::steady_clock::time_point checked_;
     bool watchingWayland_ = true;
 };
@@ -165,7 +177,8 @@ Offer offer(const Desktop& desktop) {
         if (!wayland->offersFakeInput()) {
             return Offer::failed(noGrant());
         }
-        return Offer::opened(std::make_unique<KdeInput>(std::move(wayland), std::move(bus)));
+        return Offer::opened(
+            std::make_unique<KdeInput>(std::move(wayland), std::move(bus), *desktop.primary));
     } catch (const OpenError& error) {
         return Offer::failed(
             "Verrimot cannot use KDE Plasma's Wayland session: " + std::string(error.what()) + ".");
