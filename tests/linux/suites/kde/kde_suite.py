@@ -39,14 +39,20 @@ POINTER_SCRIPT = "verrimot-pointer"
 def session(run, ticks=4):
     """Notice, clicks on the native Wayland window at the click point (exactly: KWin's logical
     pixels are the player's), a one-pixel move that the next tick notices without clicking,
-    the farewell above the full-screen window, the closing cue and the end with code 0."""
+    the farewell above the full-screen window, the closing cue and the end with code 0. The
+    notice is its size at 100 %."""
+    run.notice_at_100 = desktop.notice_at_100(run.processes, run.args.verrimot, run.work)
     watched_session(run, ticks)
 
 
-def scaled(run):
-    """A scaled output (150 %): the clicks land on the click point of the picture, half the
-    width and 470/1080 of the height of KWin's logical screen, which the pointer moves in,
-    while Xwayland's screen is the output's device pixels."""
+def scaled(run, scale):
+    """A scaled output: the clicks land on the click point of the picture, half the width and
+    470/1080 of the height of KWin's logical screen, which the pointer moves in, while
+    Xwayland's screen is the output's device pixels; the boxes, X windows there, are drawn
+    that much larger, the size of the desktop's own dialogs, and their OK buttons are clicked
+    where that puts them."""
+    expect(abs(run.box_scale() - scale) < 0.01,
+           f"Xwayland's {run.bed.x_primary()} are not the output's device pixels at {scale:g}")
     session(run, ticks=3)
 
 
@@ -139,7 +145,8 @@ def refused_elsewhere(args, work, processes):
 
 SCENARIOS = {
     "session": (session, {}),
-    "scaled-150": (scaled, {"scale": 1.5}),
+    "scaled-150": (lambda run: scaled(run, 1.5), {"scale": 1.5}),
+    "scaled-175": (lambda run: scaled(run, 1.75), {"scale": 1.75}),
     "reader-stopped": (reader_stopped, {}),
 }
 OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde,
