@@ -16,6 +16,9 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_backend.h"
 
+#include <iterator>
+#include <string_view>
+
 #include <windows.h>
 
 namespace {
@@ -68,7 +71,8 @@ PrimaryMonitor currentPrimaryMonitor() {
     MONITORINFOEXW info{};
     info.cbSize = sizeof info;
     if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info) != FALSE) {
-        primary.device = info.szDevice;
+        const std::wstring_view device(std::data(info.szDevice));
+        primary.device = device;
     }
     return primary;
 }

@@ -1,6 +1,8 @@
 // The RECORD context that reports pointer motions, and the connection it reports on.
 #include "platform/linux/input/x11/motion_record.h"
 
+#include <array>
+
 #include <FL/Fl.H>
 #include <X11/extensions/record.h>
 
@@ -47,9 +49,10 @@ std::unique_ptr<MotionRecord> MotionRecord::open(Display* display) {
     }
     motions->device_events.first = MotionNotify;
     motions->device_events.last = MotionNotify;
-    XRecordRange* ranges[] = {motions.get()}; // NOLINT(*-avoid-c-arrays): the call takes one
+    std::array<XRecordRange*, 1> ranges{motions.get()};
     XRecordClientSpec clients = XRecordAllClients;
-    const XRecordContext context = XRecordCreateContext(control.get(), 0, &clients, 1, ranges, 1);
+    const XRecordContext context = XRecordCreateContext(
+        control.get(), 0, &clients, 1, ranges.data(), static_cast<int>(ranges.size()));
     // The context must exist at the server before the other connection names it.
     if (context == 0 || XSync(control.get(), False) == 0) {
         return nullptr;
