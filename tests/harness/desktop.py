@@ -176,32 +176,26 @@ class Xvfb:
 
     def __init__(self, processes, width, height, depth=24, log=None, timeout=15.0, bus=True,
                  home=None, without=()):
+        self.width, self.height = width, height
+        self._serve(processes, ["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", "-nolisten",
+                                "tcp", "-noreset",
+                                *(arg for extension in without for arg in ("-extension",
+                                                                           extension))],
+                    log, timeout, bus, home)
+
+    def _serve(self, processes, argv, log, timeout, bus, home):
+        """Starts the X server of argv on a free display number (-displayfd), waits until it
+        accepts connections, then starts the session's bus."""
         read_end, write_end = os.pipe()
         try:
-            self.process = processes.start(
-                [
-                    "Xvfb",
-                    "-displayfd",
-                    str(write_end),
-                    "-screen",
-                    "0",
-                    f"{width}x{height}x{depth}",
-                    "-nolisten",
-                    "tcp",
-                    "-noreset",
-                    *(arg for extension in without for arg in ("-extension", extension)),
-                ],
-                stdout=log,
-                stderr=log,
-                pass_fds=(write_end,),
-            )
+            self.process = processes.start([*argv, "-displayfd", str(write_end)], stdout=log,
+                                           stderr=log, pass_fds=(write_end,))
         except BaseException:
             os.close(read_end)
             os.close(write_end)
             raise
         os.close(write_end)
         self._processes = processes
-        self.width, self.height = width, height
         try:
             number = self._read_display_number(read_end, timeout)
         finally:
@@ -210,7 +204,7 @@ class Xvfb:
         self.home = home
         self.bus = SessionBus(processes, self.env(bus_address="disabled:")) if bus else None
 
-    # Xvfb writes the number it picked, then a newline, once it accepts connections.
+    # The server writes the number it picked, then a newline, once it accepts connections.
     def _read_display_number(self, fd, timeout):
         deadline = time.monotonic() + timeout
         text = b""
@@ -218,10 +212,11 @@ class Xvfb:
             left = deadline - time.monotonic()
             ready, _, _ = select.select([fd], [], [], max(left, 0))
             if not ready:
-                raise Failure(f"timed out after {timeout:g} s waiting for Xvfb to start")
+                raise Failure(f"timed out after {timeout:g} s waiting for the X server to start")
             chunk = os.read(fd, 64)
             if not chunk:
-                raise Failure(f"Xvfb ended before it started (exit code {self.process.poll()})")
+                raise Failure(f"the X server ended before it started (exit code "
+                              f"{self.process.poll()})")
             text += chunk
         return int(text)
 
@@ -254,29 +249,13 @@ class Xorg(Xvfb):
     XTest's; its log goes to a file of the test's own. set_layout() lays the outputs out."""
 
     def __init__(self, processes, work, log=None, timeout=20.0, bus=True, home=None):
-        read_end, write_end = os.pipe()
-        try:
-            self.process = processes.start(
-                ["Xorg", "-config", XORG_CONFIG, "-noreset", "-nolisten", "tcp",
-                 # As root on a machine without a console of its own: no VT to switch to.
-                 "-novtswitch", "-sharevts", "-logfile", os.path.join(work, "xorg.log"),
-                 "-displayfd", str(write_end)],
-                stdout=log, stderr=log, pass_fds=(write_end,))
-        except BaseException:
-            os.close(read_end)
-            os.close(write_end)
-            raise
-        os.close(write_end)
-        self._processes = processes
-        self._modes = set()
-        try:
-            number = self._read_display_number(read_end, timeout)
-        finally:
-            os.close(read_end)
-        self.display = f":{number}"
-        self.home = home
-        self.bus = SessionBus(processes, self.env(bus_address="disabled:")) if bus else None
         self.width, self.height = 0, 0
+        self._modes = set()
+        self._serve(processes, [
+            "Xorg", "-config", XORG_CONFIG, "-noreset", "-nolisten", "tcp",
+            # As root on a machine without a console of its own: no VT to switch to.
+            "-novtswitch", "-sharevts", "-logfile", os.path.join(work, "xorg.log")],
+            log, timeout, bus, home)
 
     def set_layout(self, outputs, primary=True):
         """Lays the outputs out with one xrandr command, as a display settings tool does: each

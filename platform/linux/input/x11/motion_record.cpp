@@ -36,11 +36,11 @@ std::unique_ptr<MotionRecord> MotionRecord::open(Display* display) {
     if (XRecordQueryVersion(display, &major, &minor) == 0) {
         return nullptr;
     }
-    // Two connections of our own: RECORD sends its data on the connection that enabled the
-    // context and answers nothing else there; the context is made on another.
-    OwnDisplay control(XOpenDisplay(DisplayString(display)));
+    // RECORD sends its data on the connection that enabled the context and answers nothing
+    // else there, so that one is a connection of our own; the context is made on the
+    // backend's, and goes with it.
     OwnDisplay data(XOpenDisplay(DisplayString(display)));
-    if (!control || !data) {
+    if (!data) {
         return nullptr;
     }
     const std::unique_ptr<XRecordRange, RangeFree> motions(XRecordAllocRange());
@@ -51,13 +51,13 @@ std::unique_ptr<MotionRecord> MotionRecord::open(Display* display) {
     motions->device_events.last = MotionNotify;
     std::array<XRecordRange*, 1> ranges{motions.get()};
     XRecordClientSpec clients = XRecordAllClients;
-    const XRecordContext context = XRecordCreateContext(
-        control.get(), 0, &clients, 1, ranges.data(), static_cast<int>(ranges.size()));
+    const XRecordContext context = XRecordCreateContext(display, 0, &clients, 1, ranges.data(),
+                                                        static_cast<int>(ranges.size()));
     // The context must exist at the server before the other connection names it.
-    if (context == 0 || XSync(control.get(), False) == 0) {
+    if (context == 0 || XSync(display, False) == 0) {
         return nullptr;
     }
-    auto record = std::make_unique<MotionRecord>(control.release(), data.release(), context);
+    auto record = std::make_unique<MotionRecord>(data.release());
     if (XRecordEnableContextAsync(record->data_, context, recorded,
                                   reinterpret_cast<XPointer>(&record->moved_)) == 0) { // NOLINT
         return nullptr;
@@ -67,17 +67,14 @@ std::unique_ptr<MotionRecord> MotionRecord::open(Display* display) {
     return record;
 }
 
-MotionRecord::MotionRecord(Display* control, Display* data, unsigned long context)
-    : control_(control)
-    , data_(data)
-    , context_(context) {}
+MotionRecord::MotionRecord(Display* data)
+    : data_(data) {}
 
 MotionRecord::~MotionRecord() {
+    // The server ends the recording when its connection goes; the context itself is the
+    // backend's connection's, and goes with it.
     Fl::remove_fd(ConnectionNumber(data_));
-    XRecordDisableContext(control_, context_);
-    XRecordFreeContext(control_, context_);
     XCloseDisplay(data_);
-    XCloseDisplay(control_);
 }
 
 bool MotionRecord::movedSinceAsked() {

@@ -26,7 +26,7 @@ public:
     // extension, or no second connection): then every read asks the server.
     static std::unique_ptr<MotionRecord> open(Display* display);
 
-    MotionRecord(Display* control, Display* data, unsigned long context);
+    explicit MotionRecord(Display* data);
     ~MotionRecord();
     MotionRecord(const MotionRecord&) = delete;
     MotionRecord& operator=(const MotionRecord&) = delete;
@@ -41,9 +41,7 @@ private:
     static void onReadable(int descriptor, void* self);
     void takeIn();
 
-    Display* control_; // creates and ends the context; the backend's own display stays free
-    Display* data_;    // where the server sends what it records
-    unsigned long context_;
+    Display* data_;     // where the server sends what it records
     bool moved_ = true; // nothing is known before the first read
 };
 
