@@ -178,9 +178,12 @@ class Run:
         self.notice_at_100 = None
 
     def box_scale(self):
-        """The scale the boxes must be drawn at: X pixels per logical pixel of the primary
-        monitor, more than 1 where the compositor lets X clients draw in device pixels."""
-        return self.bed.x_primary()[0] / self.bed.user_size[0]
+        """The scale the boxes must be drawn at: X pixels per pixel the user moves in on the
+        primary monitor (KWin's logical ones), more than 1 where the compositor lets X clients
+        draw in device pixels; never below 1, where the compositor scales X clients itself
+        (GNOME's logical layout: Xwayland's screen is the logical size, the user's pixels the
+        device ones)."""
+        return max(1.0, self.bed.x_primary()[0] / self.bed.user_size[0])
 
     def start(self):
         with open(self.stderr_path, "w") as stderr:

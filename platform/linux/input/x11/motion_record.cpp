@@ -2,6 +2,7 @@
 #include "platform/linux/input/x11/motion_record.h"
 
 #include <array>
+#include <poll.h>
 
 #include <FL/Fl.H>
 #include <X11/extensions/record.h>
@@ -78,10 +79,19 @@ MotionRecord::~MotionRecord() {
 }
 
 bool MotionRecord::movedSinceAsked() {
-    takeIn();
+    // Only this class reads the connection, and each time it handles every whole reply read
+    // in: what is left is a reply half read, whose rest is on its way.
+    if (unread()) {
+        takeIn();
+    }
     const bool moved = moved_;
     moved_ = false;
     return moved;
+}
+
+bool MotionRecord::unread() const {
+    pollfd socket{.fd = ConnectionNumber(data_), .events = POLLIN, .revents = 0};
+    return poll(&socket, 1, 0) > 0;
 }
 
 void MotionRecord::onReadable(int, void* self) {

@@ -38,6 +38,9 @@ public:
     bool movedSinceAsked();
 
 private:
+    // Whether the socket holds data not yet read: one poll, where taking it in through Xlib
+    // would cost two reads that find nothing.
+    [[nodiscard]] bool unread() const;
     static void onReadable(int descriptor, void* self);
     void takeIn();
 

@@ -135,6 +135,8 @@ private:
         // A read no longer waits for a reply, in which Xlib would take in the events that came
         // before it: take in what the socket holds now, without waiting, so that a layout
         // change the server has announced counts at this read.
+        // (Not only when the socket holds something: Xlib may have read events in along with
+        // its last request's flush and not queued them yet.)
         XEventsQueued(display_, QueuedAfterReading);
         const MonitorArea& primary = primary_->area();
         if (measured_ && !(primary == *measured_)) {
