@@ -37,6 +37,9 @@ DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
 # mutter's experimental feature behind GNOME's fractional scaling switch: the "logical" layout,
 # in which a monitor's place and size are logical pixels and its framebuffer is scaled.
 FRACTIONAL_SCALING = "scale-monitor-framebuffer"
+# ... and the one (mutter 47 and later) with which Xwayland's clients draw in device pixels,
+# the logical size times the scale rounded up, instead of being scaled by mutter.
+XWAYLAND_NATIVE_SCALING = "xwayland-native-scaling"
 
 
 class GnomeSession(XwaylandSide):
@@ -50,14 +53,15 @@ class GnomeSession(XwaylandSide):
     fractional scales need (Settings' "Fractional Scaling" switch)."""
 
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
-                 pipewire=True, scale=None, fractional=False):
+                 pipewire=True, scale=None, fractional=False, native=False):
         self.processes, self.work = processes, work
         # The user's remote-desktop session records the primary monitor: it moves in its device
         # pixels, which the monitor's scale divides into a Wayland window's logical ones.
         self.monitor_pixels = self.user_size = monitors[0]
         if fractional:
+            features = [FRACTIONAL_SCALING, *([XWAYLAND_NATIVE_SCALING] if native else [])]
             settings = (*settings,
-                        ("org.gnome.mutter experimental-features", f"['{FRACTIONAL_SCALING}']"))
+                        ("org.gnome.mutter experimental-features", repr(features)))
         work = os.path.abspath(work)
         self.runtime = os.path.join(work, "runtime")
         os.makedirs(self.runtime, mode=0o700)
@@ -203,6 +207,11 @@ class GnomeSession(XwaylandSide):
                            lambda: self.x_primary() == want, 5)
         print(f"the monitor: {width}x{height} device pixels at scale {self.scale:g} "
               f"({self.layout()} layout); in Xwayland {want[0]}x{want[1]}")
+
+    def logical_width(self):
+        """The primary monitor's width in logical pixels: the user's device pixels over the
+        scale."""
+        return self.user_size[0] / self.scale
 
     def name_has_owner(self, name):
         done = subprocess.run(

@@ -248,6 +248,10 @@ class KdeSession(XwaylandSide):
         print(f"the output: {self.width}x{self.height} device pixels at scale {scale:g}; "
               f"{want[0]}x{want[1]} logical; in Xwayland {x_size}")
 
+    def logical_width(self):
+        """The primary output's width in logical pixels, the ones the user moves in."""
+        return self.user_size[0]
+
     def new_user(self):
         return KdeUser(self)
 

@@ -2,7 +2,8 @@
 program's boxes are Xwayland windows), the full-screen native Wayland player, and a run of the
 program on a bed with the player and the user.
 
-A bed gives: .env (a client's environment), .home, .work, .user_size (the primary monitor in
+A bed gives: .env (a client's environment), .home, .work, logical_width() (the primary
+monitor's width in logical pixels), .user_size (the primary monitor in
 the coordinates the user moves in), .player_scale (how many of those make one of the player's
 logical pixels), new_user() (the person at the desk: move, glide, click, close) and logs().
 
@@ -178,12 +179,10 @@ class Run:
         self.notice_at_100 = None
 
     def box_scale(self):
-        """The scale the boxes must be drawn at: X pixels per pixel the user moves in on the
-        primary monitor (KWin's logical ones), more than 1 where the compositor lets X clients
-        draw in device pixels; never below 1, where the compositor scales X clients itself
-        (GNOME's logical layout: Xwayland's screen is the logical size, the user's pixels the
-        device ones)."""
-        return max(1.0, self.bed.x_primary()[0] / self.bed.user_size[0])
+        """The scale the boxes must be drawn at: X pixels per logical pixel of the primary
+        monitor, more than 1 where the compositor lets X clients draw in device pixels, 1 where
+        it scales them itself."""
+        return max(1.0, self.bed.x_primary()[0] / self.bed.logical_width())
 
     def start(self):
         with open(self.stderr_path, "w") as stderr:
