@@ -4,7 +4,6 @@
 #include <array>
 #include <poll.h>
 
-#include <FL/Fl.H>
 #include <X11/extensions/record.h>
 
 namespace lnx::input::x11 {
@@ -64,7 +63,12 @@ std::unique_ptr<MotionRecord> MotionRecord::open(Display* display) {
         return nullptr;
     }
     XFlush(record->data_);
-    Fl::add_fd(ConnectionNumber(record->data_), FL_READ, onReadable, record.get());
+    // Xlib ends the process itself when a connection to the server is lost.
+    record->watch_ =
+        std::make_unique<DescriptorWatch>(ConnectionNumber(record->data_), [self = record.get()] {
+            self->takeIn();
+            return true;
+        });
     return record;
 }
 
@@ -74,7 +78,7 @@ MotionRecord::MotionRecord(Display* data)
 MotionRecord::~MotionRecord() {
     // The server ends the recording when its connection goes; the context itself is the
     // backend's connection's, and goes with it.
-    Fl::remove_fd(ConnectionNumber(data_));
+    watch_.reset();
     XCloseDisplay(data_);
 }
 
@@ -92,10 +96,6 @@ bool MotionRecord::movedSinceAsked() {
 bool MotionRecord::unread() const {
     pollfd socket{.fd = ConnectionNumber(data_), .events = POLLIN, .revents = 0};
     return poll(&socket, 1, 0) > 0;
-}
-
-void MotionRecord::onReadable(int, void* self) {
-    static_cast<MotionRecord*>(self)->takeIn();
 }
 
 void MotionRecord::takeIn() {

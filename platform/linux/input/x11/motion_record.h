@@ -14,6 +14,8 @@
 // server's copies are taken in as they come and never pile up in its buffers.
 #pragma once
 
+#include "platform/linux/fltk_descriptor_watch.h"
+
 #include <memory>
 
 #include <X11/Xlib.h>
@@ -41,10 +43,10 @@ private:
     // Whether the socket holds data not yet read: one poll, where taking it in through Xlib
     // would cost two reads that find nothing.
     [[nodiscard]] bool unread() const;
-    static void onReadable(int descriptor, void* self);
     void takeIn();
 
-    Display* data_;     // where the server sends what it records
+    Display* data_; // where the server sends what it records
+    std::unique_ptr<DescriptorWatch> watch_;
     bool moved_ = true; // nothing is known before the first read
 };
 
