@@ -8,11 +8,16 @@
 // Like a Windows message box, the box runs a loop of its own while it is open, which keeps
 // dispatching events and timer ticks.
 //
+// It is drawn at the desktop's scale (desktopScale(), linux_screen.h), the size other programs'
+// dialogs have there, and made to fit the primary monitor (box_layout.h).
+//
 // Implemented:
 //  [X] messageBox: information, warning, question and error icons, one OK button; Return,
-//      Escape and the window's close button dismiss it.
+//      Escape and the window's close button dismiss it; at the desktop's scale, wholly on the
+//      primary monitor down to 320 x 200.
 // Not implemented:
 //  [ ] other buttons or answers: the program only ever asks for OK.
+#include "platform/linux/box_layout.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_screen.h"
 #include "platform/platform.h"
@@ -30,13 +35,6 @@
 #include <FL/x.H>
 
 namespace {
-
-constexpr int margin = 18;
-constexpr int iconSize = 40;
-constexpr int gap = 14;
-constexpr int textWidthLimit = 420;
-constexpr int buttonWidth = 92;
-constexpr int buttonHeight = 30;
 
 struct IconLook {
     const char* symbol;
@@ -110,44 +108,47 @@ namespace platform {
 
 int messageBox(std::string_view text, std::int32_t style, std::string_view title) {
     const std::string label = labelText(text);
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-    int textWidth = textWidthLimit;
-    int textHeight = 0;
-    fl_measure(label.c_str(), textWidth, textHeight, 0);
-    textHeight = std::max(textHeight, iconSize);
+    const lnx::MonitorArea primary = lnx::backend().primaryMonitor().area();
+    const lnx::BoxLayout layout = lnx::layoutBox(
+        [&label](int fontSize, int widthLimit) {
+            fl_font(FL_HELVETICA, fontSize);
+            int width = widthLimit;
+            int height = 0;
+            fl_measure(label.c_str(), width, height, 0);
+            return lnx::TextSize{width, height};
+        },
+        lnx::desktopScale(), {primary.x, primary.y, primary.width, primary.height});
+    const lnx::BoxMetrics& m = layout.metrics;
 
-    const int width =
-        std::max(margin + iconSize + gap + textWidth + margin, margin + buttonWidth + margin);
-    const int height = margin + textHeight + gap + buttonHeight + margin;
-    Fl_Window box(width, height);
+    Fl_Window box(layout.window.width, layout.window.height);
     box.copy_label(std::string(title).c_str());
 
     const IconLook look = iconLook(style);
-    Fl_Box icon(margin, margin, iconSize, iconSize, look.symbol);
+    Fl_Box icon(m.margin, m.margin, m.iconSize, m.iconSize, look.symbol);
     icon.box(FL_OVAL_BOX);
     icon.color(look.colour);
     icon.labelcolor(FL_WHITE);
     icon.labelfont(FL_HELVETICA_BOLD);
-    icon.labelsize(26);
+    icon.labelsize(m.iconFontSize);
 
     // FLTK draws a left-aligned label 3 pixels in from each side of its box.
     constexpr int labelInset = 3;
-    Fl_Box message(margin + iconSize + gap - labelInset, margin, textWidth + 2 * labelInset,
-                   textHeight);
+    Fl_Box message(layout.text.x - labelInset, layout.text.y, layout.text.width + 2 * labelInset,
+                   layout.text.height);
     message.copy_label(label.c_str());
+    message.labelsize(m.fontSize);
     message.align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
 
-    Fl_Return_Button ok(width - margin - buttonWidth, height - margin - buttonHeight, buttonWidth,
-                        buttonHeight, "OK");
+    Fl_Return_Button ok(layout.button.x, layout.button.y, layout.button.width, layout.button.height,
+                        "OK");
+    ok.labelsize(m.fontSize);
     ok.callback(hideWindowOf);
     box.end();
     box.callback(hideWindowOf); // the window's close button and Escape
     box.set_modal();
-    box.size_range(width, height, width, height);
-
-    const lnx::MonitorArea primary = lnx::backend().primaryMonitor().area();
-    box.position(primary.x + (primary.width - width) / 2,
-                 primary.y + (primary.height - height) / 2);
+    box.size_range(layout.window.width, layout.window.height, layout.window.width,
+                   layout.window.height);
+    box.position(layout.window.x, layout.window.y);
     box.show();
     keepAboveAndFocus(box);
     while (box.shown()) {

@@ -232,8 +232,25 @@ class KdeSession(XwaylandSide):
         self.user_size = desktop.wait_until(f"KWin's logical size to be {want[0]}x{want[1]}",
                                             lambda: self._logical_size() == want and want, 10)
         self.scale = scale
+
+        # KWin hands X clients the new scale too, and Xwayland may keep its clients waiting
+        # meanwhile (an xrandr call hung for 10 s once in five here): asked again until it
+        # answers, as the program started next must be.
+        def x_answers():
+            try:
+                return self.x_primary()
+            except Failure as failure:
+                print(f"Xwayland after the scale change: {failure}")
+                return None
+
+        x_size = desktop.wait_until("Xwayland to answer after the scale change", x_answers, 35,
+                                    0.2)
         print(f"the output: {self.width}x{self.height} device pixels at scale {scale:g}; "
-              f"{want[0]}x{want[1]} logical; in Xwayland {self.x_primary()}")
+              f"{want[0]}x{want[1]} logical; in Xwayland {x_size}")
+
+    def logical_width(self):
+        """The primary output's width in logical pixels, the ones the user moves in."""
+        return self.user_size[0]
 
     def new_user(self):
         return KdeUser(self)

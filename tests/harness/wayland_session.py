@@ -2,7 +2,8 @@
 program's boxes are Xwayland windows), the full-screen native Wayland player, and a run of the
 program on a bed with the player and the user.
 
-A bed gives: .env (a client's environment), .home, .work, .user_size (the primary monitor in
+A bed gives: .env (a client's environment), .home, .work, logical_width() (the primary
+monitor's width in logical pixels), .user_size (the primary monitor in
 the coordinates the user moves in), .player_scale (how many of those make one of the player's
 logical pixels), new_user() (the person at the desk: move, glide, click, close) and logs().
 
@@ -25,9 +26,6 @@ from desktop import Failure, expect
 from timeline import FIRST_TICK, PERIOD, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The boxes' OK button, from the box's bottom-right corner: inside the button of FLTK's own box
-# and of the program's laid-out one alike.
-OK_FROM_RIGHT, OK_FROM_BOTTOM = 55, 24
 BOX_CLASS = "verrimot"  # the boxes' WM_CLASS
 
 
@@ -177,6 +175,14 @@ class Run:
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.process = None
         self.boxes_seen = []
+        # The notice's size at 100 %, where a scenario checks the boxes' scale against it.
+        self.notice_at_100 = None
+
+    def box_scale(self):
+        """The scale the boxes must be drawn at: X pixels per logical pixel of the primary
+        monitor, more than 1 where the compositor lets X clients draw in device pixels, 1 where
+        it scales them itself."""
+        return max(1.0, self.bed.x_primary()[0] / self.bed.logical_width())
 
     def start(self):
         with open(self.stderr_path, "w") as stderr:
@@ -203,8 +209,7 @@ class Run:
         only one) rather than over the full-screen player: a box below the player would
         never close. Returns when the button's release was sent."""
         def over_box():
-            x, y, width, height = self.bed.window_geometry(window)
-            button = (x + width - OK_FROM_RIGHT, y + height - OK_FROM_BOTTOM)
+            button = desktop.ok_button(self.bed.window_geometry(window), self.box_scale())
             # The box is placed in Xwayland's pixels, the user moves in its own.
             point = self.bed.to_user(*button)
             self.user.glide(*point)
@@ -270,6 +275,11 @@ def start_up(run):
     notice was dismissed."""
     run.start()
     notice, _ = run.wait_for_box("the start-up notice", 20)
+    if run.notice_at_100:
+        scale = run.box_scale()
+        size = run.bed.window_geometry(notice)[2:]
+        print(f"the notice: {size[0]} x {size[1]} at {scale:.3f} X pixels per logical pixel")
+        desktop.expect_scaled(size, run.notice_at_100, scale, "the notice")
     dismissed = run.dismiss(notice, "the start-up notice")
     run.start_player()
     expect(time.monotonic() - dismissed < 4, "the player took too long to start")

@@ -22,15 +22,15 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "harness"))
 import desktop  # noqa: E402
-from checks import LATE, end_after_farewell, expect_cues  # noqa: E402
+from checks import LATE, end_after_farewell, expect_about, expect_cues  # noqa: E402
 from desktop import Failure, expect  # noqa: E402
 from kde_bed import KdeSession  # noqa: E402
 from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
 from wayland_session import (Player, Run, expect_clicks, farewell_at_next_tick,  # noqa: E402
                              run_scenario, start_up, watched_session)
 
-# The plugin name of the program's KWin script.
-POINTER_SCRIPT = "verrimot-pointer"
+# The plugin name of the KWin script of the program's first instance, in slot 0.
+POINTER_SCRIPT = "verrimot-pointer-0"
 
 
 # --- scenarios ------------------------------------------------------------------------------
@@ -39,20 +39,27 @@ POINTER_SCRIPT = "verrimot-pointer"
 def session(run, ticks=4):
     """Notice, clicks on the native Wayland window at the click point (exactly: KWin's logical
     pixels are the player's), a one-pixel move that the next tick notices without clicking,
-    the farewell above the full-screen window, the closing cue and the end with code 0."""
+    the farewell above the full-screen window, the closing cue and the end with code 0. The
+    notice is its size at 100 %."""
+    run.notice_at_100 = desktop.notice_at_100(run.processes, run.args.verrimot, run.work)
     watched_session(run, ticks)
 
 
-def scaled(run):
-    """A scaled output (150 %): the clicks land on the click point of the picture, half the
-    width and 470/1080 of the height of KWin's logical screen, which the pointer moves in,
-    while Xwayland's screen is the output's device pixels."""
+def scaled(run, scale):
+    """A scaled output: the clicks land on the click point of the picture, half the width and
+    470/1080 of the height of KWin's logical screen, which the pointer moves in, while
+    Xwayland's screen is the output's device pixels; the boxes, X windows there, are drawn
+    that much larger, the size of the desktop's own dialogs, and their OK buttons are clicked
+    where that puts them."""
+    expect(abs(run.box_scale() - scale) < 0.01,
+           f"Xwayland's {run.bed.x_primary()} are not the output's device pixels at {scale:g}")
     session(run, ticks=3)
 
 
 def reader_stopped(run):
     """The program's KWin script is unloaded from outside: no position comes any more, so the
-    next tick deactivates instead of clicking, and nothing clicks after that."""
+    next tick's click is held back (it waits for KWin to say the script is still loaded, and
+    KWin says it is not), the tick after deactivates, and nothing clicks after the unload."""
     dismissed = start_up(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
     expect_clicks(run, clicks, dismissed)
@@ -60,7 +67,10 @@ def reader_stopped(run):
     time.sleep(0.5)
     stopped = time.monotonic()
     expect(run.bed.unload_script(POINTER_SCRIPT), "KWin did not unload the program's script")
-    farewell = farewell_at_next_tick(run, clicks, "the script was unloaded")
+    farewell, shown = run.wait_for_box("the farewell box after the script was unloaded",
+                                       2 * PERIOD + 2)
+    expect_about("farewell after the last click (two ticks on)", shown - clicks[-1][0],
+                 2 * PERIOD)
     end_after_farewell(run, farewell)
     expect(not run.player.buttons(since=stopped),
            f"the program clicked after its script went: {run.player.buttons(since=stopped)}")
@@ -139,7 +149,8 @@ def refused_elsewhere(args, work, processes):
 
 SCENARIOS = {
     "session": (session, {}),
-    "scaled-150": (scaled, {"scale": 1.5}),
+    "scaled-150": (lambda run: scaled(run, 1.5), {"scale": 1.5}),
+    "scaled-175": (lambda run: scaled(run, 1.75), {"scale": 1.75}),
     "reader-stopped": (reader_stopped, {}),
 }
 OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde,
