@@ -1,6 +1,7 @@
 // The ways the Linux build moves, clicks and reads the pointer: one for each kind of session it
-// works in (X11; GNOME's Wayland session through mutter's remote desktop), each in a folder of its
-// own beside this file. The backend chooses one before the program shows anything (choose.h)
+// works in (X11; GNOME's and KDE Plasma's Wayland sessions through their compositors' own
+// interfaces; wlroots compositors through their protocols), each in a folder of its own beside
+// this file. The backend chooses one before the program shows anything (choose.h)
 // and from then on goes through it alone.
 //
 // Every path speaks the program's coordinates: pixels of the primary monitor with the origin at
@@ -44,22 +45,25 @@ public:
 };
 
 // What a path answers when it is offered the session: it is open; it is not for this session
-// (the next one is asked); or it is, but it cannot be opened, and the reason is what the
-// program ends with.
+// (the next one is asked); it is, but it cannot be opened, and the reason is what the program
+// ends with; or it is the session's compositor, but that lacks what the program needs, which
+// the refusal then names.
 class Offer {
 public:
-    enum class Answer { opened, notHere, failed };
+    enum class Answer { opened, notHere, failed, lacking };
 
     static Offer opened(std::unique_ptr<Input> input) {
         return {Answer::opened, std::move(input), {}};
     }
     static Offer notHere() { return {Answer::notHere, nullptr, {}}; }
     static Offer failed(std::string reason) { return {Answer::failed, nullptr, std::move(reason)}; }
+    // what: why the program cannot work there, as the refusal's first sentence ends.
+    static Offer lacking(std::string what) { return {Answer::lacking, nullptr, std::move(what)}; }
 
     [[nodiscard]] Answer answer() const { return answer_; }
     // The input, once; nullptr unless opened.
     std::unique_ptr<Input> take() { return std::move(input_); }
-    // In words for the user; empty unless failed.
+    // In words for the user; empty unless failed or lacking.
     [[nodiscard]] const std::string& reason() const { return reason_; }
 
 private:
