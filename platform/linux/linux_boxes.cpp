@@ -5,6 +5,11 @@
 // primary monitor, as Windows centres its boxes, and asks the window manager to keep it above
 // other windows and to give it the keyboard focus, so that the user's Return dismisses it.
 //
+// Where the input path says the compositor would keep a new window below a full-screen one
+// whatever it asks (sway), the box is an override-redirect window instead, which such a
+// compositor shows above everything: with no window manager's frame, it draws its own border and
+// title, and takes the keyboard focus itself.
+//
 // Like a Windows message box, the box runs a loop of its own while it is open, which keeps
 // dispatching events and timer ticks.
 //
@@ -37,6 +42,7 @@ constexpr int gap = 14;
 constexpr int textWidthLimit = 420;
 constexpr int buttonWidth = 92;
 constexpr int buttonHeight = 30;
+constexpr int titleHeight = 26; // the box's own title, where it has no window manager's frame
 
 struct IconLook {
     const char* symbol;
@@ -91,6 +97,32 @@ void askWindowManager(Display* display, Window window, const char* request, long
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+// FLTK names only the windows a window manager manages; the override-redirect box gets the
+// same title and class, which tools, and the tests, find it by.
+void nameAndFocus(Fl_Window& box, const std::string& title) {
+    Display* display = fl_display;
+    const Window window = fl_xid(&box);
+    if (display == nullptr || window == 0) {
+        return;
+    }
+    XStoreName(display, window, title.c_str());
+    XChangeProperty(
+        display, window, XInternAtom(display, "_NET_WM_NAME", False),
+        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(title.data()), // NOLINT(*-reinterpret-cast)
+        static_cast<int>(title.size()));
+    std::string name = box.xclass() != nullptr ? box.xclass() : "verrimot";
+    std::string kind = name;
+    XClassHint hint{name.data(), kind.data()};
+    XSetClassHint(display, window, &hint);
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XFlush(display);
+}
+
+bool aboveFullScreenOnItsOwn() {
+    return lnx::backend().hasInput() && lnx::backend().input().boxesAboveFullScreen();
+}
+
 void keepAboveAndFocus(const Fl_Window& box) {
     Display* display = fl_display;
     const Window window = fl_xid(&box);
@@ -118,12 +150,24 @@ int messageBox(std::string_view text, std::int32_t style, std::string_view title
 
     const int width =
         std::max(margin + iconSize + gap + textWidth + margin, margin + buttonWidth + margin);
-    const int height = margin + textHeight + gap + buttonHeight + margin;
+    const bool ownFrame = aboveFullScreenOnItsOwn();
+    const int top = ownFrame ? titleHeight : 0;
+    const int height = top + margin + textHeight + gap + buttonHeight + margin;
     Fl_Window box(width, height);
     box.copy_label(std::string(title).c_str());
+    Fl_Box titleBar(0, 0, width, top);
+    if (ownFrame) {
+        box.set_override();
+        box.box(FL_BORDER_BOX);
+        titleBar.box(FL_BORDER_FRAME);
+        titleBar.copy_label(std::string(title).c_str());
+        titleBar.labelfont(FL_HELVETICA_BOLD);
+    } else {
+        titleBar.hide();
+    }
 
     const IconLook look = iconLook(style);
-    Fl_Box icon(margin, margin, iconSize, iconSize, look.symbol);
+    Fl_Box icon(margin, top + margin, iconSize, iconSize, look.symbol);
     icon.box(FL_OVAL_BOX);
     icon.color(look.colour);
     icon.labelcolor(FL_WHITE);
@@ -132,7 +176,7 @@ int messageBox(std::string_view text, std::int32_t style, std::string_view title
 
     // FLTK draws a left-aligned label 3 pixels in from each side of its box.
     constexpr int labelInset = 3;
-    Fl_Box message(margin + iconSize + gap - labelInset, margin, textWidth + 2 * labelInset,
+    Fl_Box message(margin + iconSize + gap - labelInset, top + margin, textWidth + 2 * labelInset,
                    textHeight);
     message.copy_label(label.c_str());
     message.align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
@@ -149,7 +193,11 @@ int messageBox(std::string_view text, std::int32_t style, std::string_view title
     box.position(primary.x + (primary.width - width) / 2,
                  primary.y + (primary.height - height) / 2);
     box.show();
-    keepAboveAndFocus(box);
+    if (ownFrame) {
+        nameAndFocus(box, std::string(title));
+    } else {
+        keepAboveAndFocus(box);
+    }
     while (box.shown()) {
         Fl::wait();
     }

@@ -79,14 +79,18 @@ class Processes:
         self.stop_all()
         return False
 
-    def start(self, argv, env=None, stdout=None, stderr=None, cwd=None, pass_fds=()):
+    def start(self, argv, env=None, stdout=None, stderr=None, cwd=None, pass_fds=(),
+              stdin=subprocess.DEVNULL, text=False):
         """Starts argv in a new session and returns its Popen. stdout/stderr are passed to
-        Popen (a file, subprocess.PIPE or None to inherit); stdin is always closed."""
+        Popen (a file, subprocess.PIPE or None to inherit); stdin is closed unless a pipe is
+        asked for (text: the pipes in text mode, line-buffered)."""
         process = subprocess.Popen(
             argv,
             env=env,
             cwd=cwd,
-            stdin=subprocess.DEVNULL,
+            stdin=stdin,
+            text=text,
+            bufsize=1 if text else -1,
             stdout=stdout,
             stderr=stderr,
             pass_fds=pass_fds,

@@ -162,26 +162,7 @@ class KdeSession(XwaylandSide):
                                                "XDG_CURRENT_DESKTOP")},)))
 
     def _x_display(self):
-        """The X display of the socket KWin listens on (it makes the sockets itself and hands
-        them to Xwayland), found by the socket's inode among KWin's descriptors."""
-        try:
-            inodes = set()
-            for fd in os.listdir(f"/proc/{self.kwin.pid}/fd"):
-                found = re.fullmatch(r"socket:\[(\d+)\]",
-                                     os.readlink(f"/proc/{self.kwin.pid}/fd/{fd}"))
-                if found:
-                    inodes.add(found.group(1))
-        except OSError:
-            return None
-        with open("/proc/net/unix") as sockets:
-            for line in list(sockets)[1:]:
-                fields = line.split()
-                # Inode and path of a listening socket (state 01).
-                if len(fields) >= 8 and fields[5] == "01" and fields[6] in inodes:
-                    found = re.fullmatch(r"@?/tmp/\.X11-unix/X(\d+)", fields[7])
-                    if found:
-                        return f":{found.group(1)}"
-        return None
+        return self.x_display_of(self.kwin.pid)
 
     def call(self, name, path, interface, method, args=None):
         """A D-Bus call on the session bus, on a connection of its own; the answer unpacked."""

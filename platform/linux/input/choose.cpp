@@ -22,8 +22,8 @@ constexpr std::array table{
     Path{"x11", "X11 sessions", "an X11 session (named \"on Xorg\" or \"(X11)\")", x11::offer},
     Path{"gnome", "GNOME's Wayland session", "GNOME", gnome::offer},
     Path{"kde", "KDE Plasma's Wayland session", "Plasma", kde::offer},
-    Path{"wlr", "sway 1.12 and labwc 0.20 (and other compositors on wlroots 0.20)", "Sway or labwc",
-         wlr::offer},
+    Path{"wlr", "the sessions of sway 1.12, labwc 0.20 and other compositors on wlroots 0.20",
+         "a wlroots session such as Sway or labwc", wlr::offer},
 };
 
 // "a", "a and b", "a, b and c".

@@ -42,6 +42,10 @@ public:
     virtual void setPrimaryButton(bool pressed) = 0;
     // The primary monitor's size in this path's coordinates.
     virtual Size primaryMonitor() = 0;
+    // Whether the program's boxes must be shown above a full-screen window on their own, where
+    // the compositor keeps a new window below it and gives an X11 window's request to be kept
+    // above no heed (sway does).
+    [[nodiscard]] virtual bool boxesAboveFullScreen() const { return false; }
 };
 
 // What a path answers when it is offered the session: it is open; it is not for this session

@@ -79,6 +79,10 @@ public:
 
     Size primaryMonitor() override { return wayland_->size(); }
 
+    // sway tiles a new window below a full-screen one, and keeps it there whatever the window
+    // asks; an override-redirect window it shows above everything, and gives it the keyboard.
+    [[nodiscard]] bool boxesAboveFullScreen() const override { return true; }
+
 private:
     static void onReadable(int, void* self) { static_cast<WlrInput*>(self)->dispatch(); }
 
