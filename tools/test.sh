@@ -8,6 +8,10 @@
 #   clang-tidy and cppcheck on every source the builds compile; last, the release packages
 #   (tools/package.sh) and their checks.
 # Installs the Debian packages it lacks first (tools/setup.sh). Any failure fails the run.
+#
+#   tools/test.sh --linux-only   the build with warnings as errors and the whole suite, without
+#                                the Windows build's suite and the LLVM gates: for the next
+#                                Debian release (forky), which has no Wine and no LLVM 19
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,6 +23,16 @@ step "Packages"
 bash tools/setup.sh
 
 export VERRIMOT_WERROR=ON
+
+if [ "${1:-}" = --linux-only ]; then
+    step "Build (the test preset without Verrimot.exe: verrimot and the tests)"
+    cmake --preset test -DVERRIMOT_WINDOWS_SUITE=OFF >/dev/null
+    cmake --build --preset test -j "$jobs"
+    step "Tests (the Windows build's aside)"
+    ctest --preset test -j "$jobs"
+    step "All passed (the Linux build only)"
+    exit 0
+fi
 
 # The quality gates run one pinned version of the LLVM tools, which Debian 12 and 13 both carry
 # (tools/debian-packages.txt): each version formats and finds a little differently, and the

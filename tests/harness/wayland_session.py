@@ -141,9 +141,14 @@ class Player:
     """The full-screen native Wayland window and its log (with motion: the pointer's moves over
     it too)."""
 
-    def __init__(self, processes, bed, work, motion=False, hide_pointer=False):
+    def __init__(self, processes, bed, work, motion=False, hide_pointer=False, bus=True):
+        """hide_pointer: hides the pointer as streaming players do (wayland_player.py); bus:
+        False for a player that does not use the session bus (GTK ends with its bus, where
+        a browser would not)."""
         self.log_path = os.path.join(work, "player.log")
         env = dict(bed.env, GDK_BACKEND="wayland")
+        if not bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         argv = [sys.executable, os.path.join(HERE, "wayland_player.py")]
         argv += ["--motion"] if motion else []
         argv += ["--hide-pointer"] if hide_pointer else []
@@ -203,6 +208,7 @@ class Run:
         self.capture = os.path.join(work, "cue.raw")
         desktop.alsa_capture_home(bed.home, self.capture)
         self.player = None
+        self.player_options = {}  # for Player: hide_pointer, bus
         self.user = bed.new_user()
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.process = None
@@ -256,8 +262,7 @@ class Run:
 
     def start_player(self):
         """The user starts the video, full screen, as the notice told them to."""
-        self.player = Player(self.processes, self.bed, self.work,
-                             hide_pointer=getattr(self, "hide_pointer", False))
+        self.player = Player(self.processes, self.bed, self.work, **self.player_options)
 
     def wait_for_end(self, timeout, what):
         try:

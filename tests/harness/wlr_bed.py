@@ -172,9 +172,7 @@ class WlrSession(XwaylandSide):
         for name in sorted(self.outputs):
             self.randr("--output", name, "--custom-mode", "1920x1080", "--pos", f"{x},0")
             x += 1920
-        self.user.refresh()
-        self.outputs = self.user.outputs
-        self.user_size = self.outputs[MAIN_OUTPUT]
+        self._refresh()
 
     def set_scale(self, scale):
         """Sets the main output's scale, as a display settings page does; the player then gets
@@ -185,8 +183,17 @@ class WlrSession(XwaylandSide):
               f"{scale:g}; in Xwayland {self.x_primary()}")
 
     def set_mode(self, width, height):
-        """Changes the main output's resolution, as a display settings page does."""
+        """Changes the main output's resolution, as a display settings page does; the user then
+        moves in the new device pixels."""
         self.randr("--output", MAIN_OUTPUT, "--custom-mode", f"{width}x{height}")
+        desktop.wait_until(f"{MAIN_OUTPUT} to be {width}x{height}",
+                           lambda: self._refresh() == (width, height), 5, 0.1)
+
+    def _refresh(self):
+        self.user.refresh()
+        self.outputs = self.user.outputs
+        self.user_size = self.outputs[MAIN_OUTPUT]
+        return self.user_size
 
     def new_user(self):
         return self.user.new_hand()

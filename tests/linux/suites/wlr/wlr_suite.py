@@ -66,7 +66,7 @@ def hidden_pointer(run):
     the compositor then says only that the pointer left the output: the program goes on
     clicking where it was. The user's real move shows the pointer again, its position arrives,
     and the next tick says farewell without clicking."""
-    run.hide_pointer = True
+    run.player_options = {"hide_pointer": True}
     dismissed = start_up(run)
     clicks = run.player.wait_for_clicks(3, dismissed, FIRST_TICK + 2 * PERIOD + LATE + 3)
     expect_clicks(run, clicks, dismissed)
@@ -140,7 +140,9 @@ def layout_changed(change):
 
 def bus_dies(run):
     """The session bus ends while the program clicks: the wlroots path does not use it, so the
-    clicks go on, and a move still ends the program."""
+    clicks go on, and a move still ends the program. The player stands for a browser, which
+    outlives its bus; it is given none, since GTK would end with it."""
+    run.player_options = {"bus": False}
     dismissed = start_up(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
     expect_clicks(run, clicks, dismissed)
