@@ -28,6 +28,9 @@ step "verrimot (preset linux) and the instruments: the XInput listener, the KDE 
 # The instruments are the test suites' own (tests/harness), built beside the same verrimot.
 cmake --preset linux -B "$out/linux" -DVERRIMOT_TESTS=ON -DVERRIMOT_WINDOWS_SUITE=OFF >/dev/null
 cmake --build "$out/linux" --target verrimot verrimot_xi_listener verrimot_kde_user -j "$jobs"
+# The wlroots user, where the build has the wlroots path (not on Debian 12).
+cmake --build "$out/linux" --target verrimot_wlr_user -j "$jobs" 2>/dev/null ||
+    echo "no wlroots path in this build: sway's column is not measured" >&2
 
 step "Verrimot.exe (preset windows)"
 exe=$out/windows/Verrimot.exe
@@ -50,4 +53,5 @@ step "Desktops: X11 and GNOME on Wayland"
 /usr/bin/python3 bench/desktops.py --verrimot "$out/linux/verrimot" \
     --listener "$out/linux/tests/harness/verrimot_xi_listener" --resources "$root/resources" \
     --kde-user "$out/linux/tests/harness/verrimot_kde_user" \
+    --wlr-user "$out/linux/tests/harness/verrimot_wlr_user" \
     --work "$out/desktops" --out "$out/desktops.md"

@@ -9,50 +9,53 @@
 namespace lnx::input::wlr {
 namespace {
 
-void onDone(void* done, wl_callback*, std::uint32_t) {
-    *static_cast<bool*>(done) = true;
+using Clock = std::chrono::steady_clock;
+
+struct Sync {
+    bool done = false;
+};
+
+void onDone(void* sync, wl_callback*, std::uint32_t) {
+    static_cast<Sync*>(sync)->done = true;
 }
 constexpr wl_callback_listener syncListener{.done = onDone};
+
+// Handles what is queued; unless that was the answer, waits until deadline for more and handles
+// it. False when the connection failed or nothing came in time.
+bool handleNext(wl_display* display, const Sync& sync, Clock::time_point deadline) {
+    if (wl_display_dispatch_pending(display) < 0) {
+        return false;
+    }
+    if (sync.done || wl_display_prepare_read(display) != 0) {
+        return true; // answered, or more queued meanwhile, which the next pass handles
+    }
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    return wl_display_read_events(display) >= 0;
+}
 
 } // namespace
 
 bool roundTrip(wl_display* display, std::chrono::milliseconds timeout) {
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + timeout;
-    bool done = false;
-    wl_callback* sync = wl_display_sync(display);
-    wl_callback_add_listener(sync, &syncListener, &done);
+    Sync sync;
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &syncListener, &sync);
     bool ok = true;
-    while (!done && ok) {
-        while (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0) {
-                ok = false;
-                break;
-            }
-        }
-        if (!ok || done) {
-            if (ok) {
-                wl_display_cancel_read(display);
-            }
-            break;
-        }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            ok = false;
-            break;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd readable{wl_display_get_fd(display), POLLIN, 0};
-        if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
-            wl_display_cancel_read(display);
-            ok = false;
-            break;
-        }
-        ok = wl_display_read_events(display) >= 0 && wl_display_dispatch_pending(display) >= 0;
+    while (ok && !sync.done) {
+        ok = handleNext(display, sync, deadline);
     }
-    wl_callback_destroy(sync);
-    return ok && done;
+    wl_callback_destroy(callback);
+    return ok;
 }
 
 } // namespace lnx::input::wlr
