@@ -33,11 +33,10 @@ import os
 import re
 import shutil
 import subprocess
-import time
 
 import desktop
 from desktop import Failure, expect
-from wayland_session import XwaylandSide
+from wayland_session import Hand, XwaylandSide
 
 from gi.repository import Gio, GLib
 
@@ -221,7 +220,7 @@ class KdeSession(XwaylandSide):
 
 
 
-class KdeUser:
+class KdeUser(Hand):
     """The person at the desktop, moving and clicking through fake input of its own, in KWin's
     global logical coordinates. .size is the primary output's logical size as KWin told it."""
 
@@ -245,19 +244,6 @@ class KdeUser:
 
     def move(self, x, y):
         self._send(f"move {round(x)} {round(y)}")
-
-    def glide(self, x, y):
-        """Moves onto (x, y) as a hand does, in a few small steps from nearby."""
-        for offset in (6, 3, 1, 0):
-            self.move(x - offset, y - offset)
-            time.sleep(0.01)
-
-    def click(self, x, y):
-        """Glides to (x, y), then presses and releases; returns when the release was sent."""
-        self.glide(x, y)
-        time.sleep(0.05)
-        self._send("press")
-        return self._send("release")
 
     def close(self):
         if self.process.poll() is None:

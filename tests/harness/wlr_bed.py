@@ -32,11 +32,10 @@ import pwd
 import re
 import shutil
 import subprocess
-import time
 
 import desktop
 from desktop import Failure, expect
-from wayland_session import XwaylandSide
+from wayland_session import Hand, XwaylandSide
 
 MAIN_OUTPUT = "HEADLESS-1"
 DESKTOP_NAMES = {"sway": "sway", "labwc": "labwc:wlroots"}
@@ -199,7 +198,7 @@ class WlrSession(XwaylandSide):
         return self.user.new_hand()
 
 
-class WlrUser:
+class WlrUser(Hand):
     """The person at the desktop, moving and clicking through virtual pointers of its own, one
     bound to each output, in that output's device pixels. .outputs maps each output's name to
     its size; move, glide and click are on the main output (HEADLESS-1)."""
@@ -250,19 +249,6 @@ class WlrUser:
 
     def move(self, x, y):
         return self.move_on(MAIN_OUTPUT, x, y)
-
-    def glide(self, x, y):
-        """Moves onto (x, y) as a hand does, in a few small steps from nearby."""
-        for offset in (6, 3, 1, 0):
-            self.move(max(0, x - offset), max(0, y - offset))
-            time.sleep(0.01)
-
-    def click(self, x, y):
-        """Glides to (x, y), then presses and releases; returns when the release was sent."""
-        self.glide(x, y)
-        time.sleep(0.05)
-        self._send("press")
-        return self._send("release")
 
     def close(self):
         """The user stays for the bed's whole life; the bed's Processes end it."""

@@ -9,8 +9,8 @@
 //      them: it is refused as any other session without them is.
 #include "platform/linux/input/wlr/wlr_input.h"
 
+#include "platform/linux/input/wayland_display.h"
 #include "platform/linux/input/wayland_signs.h"
-#include "platform/linux/input/wlr/wayland_wait.h"
 #include "platform/linux/input/wlr/wlr_globals.h"
 #include "platform/linux/input/wlr/wlr_open.h"
 

@@ -19,14 +19,12 @@
 
 #include "ext-image-capture-source-v1-client.h"
 #include "ext-image-copy-capture-v1-client.h"
-#include "platform/linux/input/wlr/wayland_wait.h"
+#include "platform/linux/input/wayland_display.h"
 #include "wlr-virtual-pointer-unstable-v1-client.h"
 #include "xdg-output-unstable-v1-client.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
-#include <poll.h>
 #include <string_view>
 #include <wayland-client.h>
 
@@ -201,20 +199,7 @@ WlrWayland::~WlrWayland() {
         zwlr_virtual_pointer_v1_destroy(virtualPointer_);
     }
     for (const auto& output : outputs_) {
-        if (output->cursor != nullptr) {
-            ext_image_copy_capture_cursor_session_v1_destroy(output->cursor);
-        }
-        if (output->source != nullptr) {
-            ext_image_capture_source_v1_destroy(output->source);
-        }
-        if (output->xdg != nullptr) {
-            zxdg_output_v1_destroy(output->xdg);
-        }
-        if (output->version >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
-            wl_output_release(output->output);
-        } else {
-            wl_output_destroy(output->output);
-        }
+        release(*output);
     }
     if (pointer_ != nullptr) {
         wl_pointer_destroy(pointer_);
@@ -316,20 +301,7 @@ void WlrWayland::onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
             self->changed_ = true;
             self->chosen_ = nullptr;
         }
-        if (output->cursor != nullptr) {
-            ext_image_copy_capture_cursor_session_v1_destroy(output->cursor);
-        }
-        if (output->source != nullptr) {
-            ext_image_capture_source_v1_destroy(output->source);
-        }
-        if (output->xdg != nullptr) {
-            zxdg_output_v1_destroy(output->xdg);
-        }
-        if (output->version >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
-            wl_output_release(output->output);
-        } else {
-            wl_output_destroy(output->output);
-        }
+        release(*output);
         return true;
     });
 }
@@ -341,6 +313,23 @@ void WlrWayland::start(Output& output) {
         captureManager_, output.source, pointer_);
     ext_image_copy_capture_cursor_session_v1_add_listener(output.cursor, &Listeners::cursor,
                                                           &output);
+}
+
+void WlrWayland::release(Output& output) {
+    if (output.cursor != nullptr) {
+        ext_image_copy_capture_cursor_session_v1_destroy(output.cursor);
+    }
+    if (output.source != nullptr) {
+        ext_image_capture_source_v1_destroy(output.source);
+    }
+    if (output.xdg != nullptr) {
+        zxdg_output_v1_destroy(output.xdg);
+    }
+    if (output.version >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+        wl_output_release(output.output);
+    } else {
+        wl_output_destroy(output.output);
+    }
 }
 
 zwlr_virtual_pointer_v1* WlrWayland::newPointer(const Output& output) {
@@ -373,23 +362,7 @@ void WlrWayland::dispatch() {
     if (lost_) {
         return;
     }
-    while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0) {
-            lost_ = true;
-            return;
-        }
-    }
-    pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
-    if (poll(&readable, 1, 0) > 0) {
-        // Also on a hang-up: reading is what finds the end of the connection.
-        if (wl_display_read_events(display_) < 0) {
-            lost_ = true;
-            return;
-        }
-    } else {
-        wl_display_cancel_read(display_);
-    }
-    if (wl_display_dispatch_pending(display_) < 0) {
+    if (!handleArrived(display_)) {
         lost_ = true;
         return;
     }
@@ -406,9 +379,7 @@ void WlrWayland::checkLayout() {
 }
 
 void WlrWayland::sent() {
-    // EAGAIN (the compositor not reading yet, the socket full) leaves the requests queued in
-    // libwayland; the next dispatch() flushes again.
-    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+    if (!flushed(display_)) {
         lost_ = true;
     }
 }

@@ -77,6 +77,7 @@ private:
                          const char* interface, std::uint32_t version);
     static void onGlobalRemove(void* self, wl_registry* registry, std::uint32_t name);
     void start(Output& output);
+    static void release(Output& output);
     void step(const char* what);
     [[nodiscard]] Output* pointerOutput() const;
     zwlr_virtual_pointer_v1* newPointer(const Output& output);

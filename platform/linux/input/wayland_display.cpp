@@ -1,12 +1,12 @@
-// The wlroots path's bounded round trip (see wayland_wait.h).
-#include "platform/linux/input/wlr/wayland_wait.h"
+// The Wayland paths' handling of their connection (see wayland_display.h).
+#include "platform/linux/input/wayland_display.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
 #include <wayland-client.h>
 
-namespace lnx::input::wlr {
+namespace lnx::input {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -29,7 +29,7 @@ bool handleNext(wl_display* display, const Sync& sync, Clock::time_point deadlin
     if (sync.done || wl_display_prepare_read(display) != 0) {
         return true; // answered, or more queued meanwhile, which the next pass handles
     }
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+    if (!flushed(display)) {
         wl_display_cancel_read(display);
         return false;
     }
@@ -58,4 +58,25 @@ bool roundTrip(wl_display* display, std::chrono::milliseconds timeout) {
     return ok;
 }
 
-} // namespace lnx::input::wlr
+bool handleArrived(wl_display* display) {
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            return false;
+        }
+    }
+    pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&readable, 1, 0) > 0) {
+        if (wl_display_read_events(display) < 0) {
+            return false;
+        }
+    } else {
+        wl_display_cancel_read(display);
+    }
+    return wl_display_dispatch_pending(display) >= 0;
+}
+
+bool flushed(wl_display* display) {
+    return wl_display_flush(display) >= 0 || errno == EAGAIN;
+}
+
+} // namespace lnx::input
