@@ -16,7 +16,8 @@ forky and unstable):
   the user, the X tools) stay root, which may use the compositor's Wayland socket, and which
   the bed lets into Xwayland (xhost +si:localuser:root), since Xwayland lets in only the user
   it runs as. On a desktop the compositor and the program are one user's: this is the bed's
-  stand-in for that.
+  stand-in for that. A lasting X client (xprop -spy) keeps that Xwayland: wlroots ends one
+  that has had no client for 10 s, and the next would not have the grant.
 - Neither compositor has a pointer device headless: the user makes its virtual pointers first,
   and the session starts with the pointer placed on HEADLESS-1, as a user's mouse would be.
 - wlroots makes the X sockets itself and hands them to Xwayland: the display is taken from the
@@ -151,6 +152,11 @@ class WlrSession(XwaylandSide):
                               env=dict(env, DISPLAY=self.display), capture_output=True,
                               text=True, timeout=30, stdin=subprocess.DEVNULL)
         expect(done.returncode == 0, f"xhost on Xwayland failed: {done.stderr.strip()}")
+        # wlroots ends an Xwayland without clients after 10 s and starts a new one, without the
+        # grant, for the next: a lasting client keeps this one, as a desktop's own X clients do.
+        self.x_keeper = self.processes.start(["xprop", "-root", "-spy"], env=self.env,
+                                             stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
 
     def randr(self, *argv):
         """wlr-randr on the session: the display settings a user changes."""
