@@ -140,6 +140,18 @@ SESSION_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_B
                      "DESKTOP_SESSION", "SESSION_MANAGER", "PIPEWIRE_REMOTE")
 
 
+def wineserver():
+    """Wine's server: on the PATH in Debian 12 and 13; Debian unstable's wine 10 keeps it in
+    its library folder only."""
+    found = shutil.which("wineserver")
+    if found:
+        return found
+    for folder in ("/usr/lib/x86_64-linux-gnu/wine", "/usr/lib/wine"):
+        if os.access(os.path.join(folder, "wineserver"), os.X_OK):
+            return os.path.join(folder, "wineserver")
+    return "wineserver"
+
+
 def clean_environment(base=None):
     """base (the test's own environment by default) without the session's variables."""
     base = os.environ if base is None else base
