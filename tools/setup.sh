@@ -18,7 +18,9 @@ sudo=()
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 for package in ${optional[@]+"${optional[@]}"}; do
-    if apt-cache policy "$package" 2>/dev/null | grep -q -E 'Candidate: [^(]'; then
+    # (the policy read whole first: grep -q ending early would fail the pipe under pipefail)
+    policy=$(apt-cache policy "$package" 2>/dev/null || true)
+    if grep -q -E 'Candidate: [^(]' <<<"$policy"; then
         missing+=("$package")
     else
         echo "Not in this release, left out: $package"
