@@ -15,6 +15,7 @@
 #include "platform/linux/input/wlr/wlr_open.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <wayland-client.h>
 
@@ -32,9 +33,25 @@ void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 constexpr wl_registry_listener registryListener{.global = onGlobal,
                                                 .global_remove = onGlobalRemove};
 
+// Whether libwayland has a socket to try: without one it says on standard error that
+// XDG_RUNTIME_DIR is missing before it gives up, which is no news for the user of a session that
+// is refused anyway.
+bool socketToTry() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0' ? value : nullptr;
+    };
+    const char* display = set("WAYLAND_DISPLAY");
+    return set("WAYLAND_SOCKET") != nullptr || (display != nullptr && display[0] == '/') ||
+           set("XDG_RUNTIME_DIR") != nullptr;
+}
+
 // What the compositor announces; nothing when there is no compositor to ask, or it does not
 // answer.
 std::optional<Globals> announced() {
+    if (!socketToTry()) {
+        return std::nullopt;
+    }
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
         return std::nullopt;
