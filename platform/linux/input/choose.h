@@ -10,28 +10,10 @@
 #include <string>
 #include <string_view>
 
-// Xlib's Display, declared here without the macros of Xlib.h (None, Bool, Status, ...), which
-// clash with the names of code that includes this header, tests among them.
-struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name
-
-namespace lnx {
-class EventHooks;
-class PrimaryMonitor;
-} // namespace lnx
-
 namespace lnx::input {
 
-// What the paths look at when they are offered the session, and build on: the backend's X
-// connection (every session the program works in has an X server, for its boxes), its event
-// hooks and the X server's primary monitor.
-struct Desktop {
-    _XDisplay* display = nullptr;
-    EventHooks* events = nullptr;
-    PrimaryMonitor* primary = nullptr;
-};
-
 struct Path {
-    std::string_view name;        // for tests and logs: "x11", "gnome"
+    std::string_view name;        // its folder under input/: "x11", "gnome"
     std::string_view worksIn;     // where it works, as the user's words: "X11 sessions"
     std::string_view loginChoice; // what to choose on the login screen to get such a session
     Offer (*offer)(const Desktop& desktop);

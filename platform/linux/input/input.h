@@ -1,8 +1,8 @@
 // The ways the Linux build moves, clicks and reads the pointer: one for each kind of session it
 // works in (X11; GNOME's and KDE Plasma's Wayland sessions through their compositors' own
 // interfaces; wlroots compositors through their protocols), each in a folder of its own beside
-// this file. The backend chooses one before the program shows anything (choose.h)
-// and from then on goes through it alone.
+// this file. The backend chooses one before the program shows anything (choose.h) and from then
+// on goes through it alone.
 //
 // Every path speaks the program's coordinates: pixels of the primary monitor with the origin at
 // its top-left corner, in the space the path moves and reads the pointer in. That space is also
@@ -13,10 +13,29 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
+// Xlib's Display, declared here without the macros of Xlib.h (None, Bool, Status, ...), which
+// clash with the names of code that includes this header, tests among them.
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name
+
+namespace lnx {
+class EventHooks;
+class PrimaryMonitor;
+} // namespace lnx
+
 namespace lnx::input {
+
+// What the paths look at when they are offered the session, and build on: the backend's X
+// connection (every session the program works in has an X server, for its boxes), its event
+// hooks and the X server's primary monitor.
+struct Desktop {
+    _XDisplay* display = nullptr;
+    EventHooks* events = nullptr;
+    PrimaryMonitor* primary = nullptr;
+};
 
 struct Size {
     std::int32_t width = 0;

@@ -1,6 +1,8 @@
 // The Wayland paths' handling of their connection (see wayland_display.h).
 #include "platform/linux/input/wayland_display.h"
 
+#include "platform/linux/input/connection.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
@@ -8,8 +10,6 @@
 
 namespace lnx::input {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Sync {
     bool done = false;
@@ -33,10 +33,8 @@ bool handleNext(wl_display* display, const Sync& sync, Clock::time_point deadlin
         wl_display_cancel_read(display);
         return false;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd readable{wl_display_get_fd(display), POLLIN, 0};
-    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+    if (!pollUntil({&readable, 1}, deadline)) {
         wl_display_cancel_read(display);
         return false;
     }

@@ -1,7 +1,8 @@
-// What the Wayland paths do with their compositor's connection, written once: a bounded round
-// trip for their start (wl_display_roundtrip waits for ever, and a compositor that hangs must
-// not hang the program), and, once started, handling what has arrived without ever blocking,
-// and flushing what is queued.
+// What the Wayland paths do with a compositor's display, written once: handling what has arrived
+// without ever blocking and flushing what is queued (their connections' handle(), connection.h),
+// and a bounded round trip on a display that is no such connection (the wlroots offer's short
+// look at what the compositor announces; wl_display_roundtrip would wait for ever on a
+// compositor that hangs).
 #pragma once
 
 #include <chrono>

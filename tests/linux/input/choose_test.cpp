@@ -1,6 +1,6 @@
 // The choice of the input path, on stand-in paths: which one is taken, which ones are asked,
-// and what the program ends with when none can be had. And the refusal, as it is composed from
-// the table's rows.
+// and what the program ends with when none can be had. The refusal, as it is composed from the
+// table's rows. And the real table, which must offer every path the build compiles.
 #include "platform/linux/input/choose.h"
 
 #include <array>
@@ -141,6 +141,16 @@ TEST(ChooseInput, TheRefusalNamesWhereEveryPathWorksAndHowToGetThere) {
     EXPECT_NE(lnx::input::refusal(three).find("choose an X11 session, GNOME or Plasma on the "
                                               "login screen"),
               std::string::npos);
+}
+
+// A path whose folder is compiled but whose row was left out of the table would never be
+// offered: its sessions refused, although the program could work there.
+TEST(ChooseInput, TheTableOffersEveryPathTheBuildCompilesInItsOrder) {
+    std::string names;
+    for (const Path& path : lnx::input::paths()) {
+        names += (names.empty() ? "" : " ") + std::string(path.name);
+    }
+    EXPECT_EQ(names, VERRIMOT_INPUT_PATHS);
 }
 
 } // namespace

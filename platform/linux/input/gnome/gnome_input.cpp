@@ -19,30 +19,20 @@
 #include "platform/linux/input/sd_bus.h"
 #include "platform/linux/input/wayland_signs.h"
 
+#include <memory>
 #include <string>
-
-#include <FL/Fl.H>
 
 namespace lnx::input::gnome {
 namespace {
 
 class GnomeInput final : public Input {
 public:
-    explicit GnomeInput(Bus bus)
+    explicit GnomeInput(std::unique_ptr<BusConnection> bus)
         : remote_(std::move(bus))
         , stream_(remote_.streamNode()) {
-        Fl::add_fd(remote_.descriptor(), FL_READ, onBusReadable, this);
-        Fl::add_fd(stream_.descriptor(), FL_READ, onStreamReadable, this);
+        remote_.bus().watch();
+        stream_.watch();
     }
-
-    ~GnomeInput() override {
-        Fl::remove_fd(stream_.descriptor());
-        Fl::remove_fd(remote_.descriptor());
-    }
-    GnomeInput(const GnomeInput&) = delete;
-    GnomeInput& operator=(const GnomeInput&) = delete;
-    GnomeInput(GnomeInput&&) = delete;
-    GnomeInput& operator=(GnomeInput&&) = delete;
 
     bool cursorPosition(platform::Point& point) override {
         dispatch();
@@ -76,17 +66,10 @@ public:
     Size primaryMonitor() override { return stream_.size(); }
 
 private:
-    static void onBusReadable(int, void* self) {
-        static_cast<GnomeInput*>(self)->remote_.dispatch();
-    }
-    static void onStreamReadable(int, void* self) {
-        static_cast<GnomeInput*>(self)->stream_.dispatch();
-    }
-
-    // What has arrived but not yet been handled (FLTK calls the handlers only between events)
+    // What has arrived but not yet been handled (FLTK calls the watches only between events)
     // is handled first, so that a Closed or a move that came in just now counts.
     void dispatch() {
-        remote_.dispatch();
+        remote_.bus().dispatch();
         stream_.dispatch();
     }
 
@@ -100,13 +83,13 @@ Offer offer(const Desktop& desktop) {
     if (!waylandSign(desktop.display)) {
         return Offer::notHere();
     }
-    Bus bus;
+    std::unique_ptr<BusConnection> bus;
     try {
-        bus = openSessionBus();
+        bus = std::make_unique<BusConnection>();
     } catch (const OpenError&) {
         return Offer::notHere(); // no session bus: nothing there can be GNOME's
     }
-    if (!RemoteDesktop::offeredOn(bus.get())) {
+    if (!RemoteDesktop::offeredOn(*bus)) {
         return Offer::notHere();
     }
     try {

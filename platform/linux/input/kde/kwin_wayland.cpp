@@ -102,7 +102,8 @@ struct Listeners {
 };
 
 KwinWayland::KwinWayland()
-    : display_(wl_display_connect(nullptr)) {
+    : Connection("KWin's Wayland display")
+    , display_(wl_display_connect(nullptr)) {
     if (display_ == nullptr) {
         throw OpenError("cannot connect to KWin's Wayland display");
     }
@@ -111,7 +112,7 @@ KwinWayland::KwinWayland()
     sync_ = wl_display_sync(display_);
     wl_callback_add_listener(sync_, &Listeners::sync, this);
     sent();
-    waitUntilStarted(startTimeout);
+    waitUntil([this] { return started_; }, startTimeout, "KWin's Wayland display did not answer");
     const Output* output = primaryOutput();
     if (output == nullptr || output->logical.width <= 0 || output->logical.height <= 0) {
         throw OpenError("KWin did not say where its primary output is");
@@ -143,24 +144,6 @@ KwinWayland::~KwinWayland() {
     wl_registry_destroy(registry_);
     wl_display_flush(display_); // the last release reaches KWin before we go
     wl_display_disconnect(display_);
-}
-
-void KwinWayland::waitUntilStarted(std::chrono::milliseconds timeout) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!started_) {
-        if (lost_) {
-            throw OpenError("KWin's Wayland display closed the connection");
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            throw OpenError("KWin's Wayland display did not answer");
-        }
-        pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
-        poll(&readable, 1, static_cast<int>(left.count()));
-        dispatch();
-    }
 }
 
 int KwinWayland::descriptor() const {
@@ -236,18 +219,18 @@ void KwinWayland::onSynced(void* data, wl_callback* callback, std::uint32_t) {
     self->started_ = true;
 }
 
-void KwinWayland::dispatch() {
-    if (lost_) {
-        return;
-    }
+bool KwinWayland::handle() {
     if (!handleArrived(display_)) {
-        lose();
-        return;
+        return false;
     }
-    sent(); // what the handlers asked for (the start's second round trip)
+    // What the handlers asked for (the start's second round trip).
+    if (!sent()) {
+        return false;
+    }
     if (watching_) {
         checkLayout();
     }
+    return true;
 }
 
 const KwinWayland::Output* KwinWayland::primaryOutput() const {
@@ -271,18 +254,16 @@ void KwinWayland::checkLayout() {
     }
 }
 
-void KwinWayland::sent() {
+bool KwinWayland::sent() {
     if (!flushed(display_)) {
-        lose();
+        fail();
+        return false;
     }
-}
-
-void KwinWayland::lose() {
-    lost_ = true;
+    return true;
 }
 
 void KwinWayland::authenticate(const char* application, const char* reason) {
-    if (fakeInput_ == nullptr || lost_) {
+    if (fakeInput_ == nullptr || !live()) {
         return;
     }
     org_kde_kwin_fake_input_authenticate(fakeInput_, application, reason);
@@ -290,7 +271,7 @@ void KwinWayland::authenticate(const char* application, const char* reason) {
 }
 
 void KwinWayland::moveTo(std::int32_t x, std::int32_t y) {
-    if (fakeInput_ == nullptr || lost_) {
+    if (fakeInput_ == nullptr || !live()) {
         return;
     }
     org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(x),
@@ -299,7 +280,7 @@ void KwinWayland::moveTo(std::int32_t x, std::int32_t y) {
 }
 
 void KwinWayland::button(std::uint32_t code, bool pressed) {
-    if (fakeInput_ == nullptr || lost_) {
+    if (fakeInput_ == nullptr || !live()) {
         return;
     }
     org_kde_kwin_fake_input_button(fakeInput_, code,

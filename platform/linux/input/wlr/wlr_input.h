@@ -3,7 +3,7 @@
 // XTest and Xlib, whose pointer in Xwayland is a pretend one.
 #pragma once
 
-#include "platform/linux/input/choose.h"
+#include "platform/linux/input/input.h"
 
 namespace lnx::input::wlr {
 

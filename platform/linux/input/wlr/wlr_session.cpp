@@ -14,48 +14,19 @@
 #include "platform/linux/input/wlr/wlr_open.h"
 #include "platform/linux/input/wlr/wlr_wayland.h"
 
+#include <linux/input-event-codes.h>
 #include <memory>
 #include <string>
-
-#include <FL/Fl.H>
 
 namespace lnx::input::wlr {
 namespace {
 
-// Linux's input event code of the left button: the virtual pointer takes evdev codes, and the
-// compositor applies no left-handed swap to it, so it is the button clients take for primary.
-constexpr std::uint32_t buttonLeft = 0x110;
-
-// The connection's descriptor in FLTK's loop, for as long as it is worth watching: one that has
-// hung up stays readable, and FLTK would call back without end.
-class Watch {
-public:
-    Watch(int descriptor, void (*handler)(int, void*), void* data)
-        : descriptor_(descriptor) {
-        Fl::add_fd(descriptor_, FL_READ, handler, data);
-    }
-    ~Watch() { stop(); }
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
-    Watch(Watch&&) = delete;
-    Watch& operator=(Watch&&) = delete;
-
-    void stop() {
-        if (descriptor_ >= 0) {
-            Fl::remove_fd(descriptor_);
-            descriptor_ = -1;
-        }
-    }
-
-private:
-    int descriptor_;
-};
-
 class WlrInput final : public Input {
 public:
     explicit WlrInput(std::unique_ptr<WlrWayland> wayland)
-        : wayland_(std::move(wayland))
-        , watch_(wayland_->descriptor(), onReadable, this) {}
+        : wayland_(std::move(wayland)) {
+        wayland_->watch();
+    }
 
     bool cursorPosition(platform::Point& point) override {
         dispatch();
@@ -74,7 +45,9 @@ public:
 
     void setPrimaryButton(bool pressed) override {
         dispatch();
-        wayland_->button(buttonLeft, pressed);
+        // The virtual pointer takes evdev codes; the compositor applies no left-handed swap to
+        // it, so BTN_LEFT is the button clients take for the primary one.
+        wayland_->button(BTN_LEFT, pressed);
     }
 
     Size primaryMonitor() override { return wayland_->size(); }
@@ -84,19 +57,11 @@ public:
     [[nodiscard]] bool boxesAboveFullScreen() const override { return true; }
 
 private:
-    static void onReadable(int, void* self) { static_cast<WlrInput*>(self)->dispatch(); }
-
     // What has arrived but not yet been handled is handled first, so that a move or the
     // compositor's going that came in just now counts.
-    void dispatch() {
-        wayland_->dispatch();
-        if (!wayland_->current()) {
-            watch_.stop();
-        }
-    }
+    void dispatch() { wayland_->dispatch(); }
 
     std::unique_ptr<WlrWayland> wayland_;
-    Watch watch_;
 };
 
 } // namespace

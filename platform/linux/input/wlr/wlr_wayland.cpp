@@ -154,13 +154,28 @@ struct Listeners {
 
     static constexpr wl_registry_listener registry{.global = WlrWayland::onGlobal,
                                                    .global_remove = WlrWayland::onGlobalRemove};
+
+    static void synced(void* done, wl_callback*, std::uint32_t) {
+        *static_cast<bool*>(done) = true;
+    }
+    static constexpr wl_callback_listener sync{.done = synced};
 };
 
 WlrWayland::WlrWayland()
-    : display_(wl_display_connect(nullptr)) {
+    : Connection("the compositor's Wayland display")
+    , display_(wl_display_connect(nullptr)) {
     if (display_ == nullptr) {
         throw OpenError("cannot connect to the compositor's Wayland display");
     }
+    try {
+        open();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void WlrWayland::open() {
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &Listeners::registry, this);
     step("its globals");
@@ -195,6 +210,10 @@ WlrWayland::WlrWayland()
 }
 
 WlrWayland::~WlrWayland() {
+    close();
+}
+
+void WlrWayland::close() {
     if (virtualPointer_ != nullptr) {
         zwlr_virtual_pointer_v1_destroy(virtualPointer_);
     }
@@ -219,14 +238,30 @@ WlrWayland::~WlrWayland() {
     if (pointerManager_ != nullptr) {
         zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
     }
-    wl_registry_destroy(registry_);
+    if (registry_ != nullptr) {
+        wl_registry_destroy(registry_);
+    }
     wl_display_flush(display_); // the last release reaches the compositor before we go
     wl_display_disconnect(display_);
 }
 
 void WlrWayland::step(const char* what) {
-    if (!roundTrip(display_, stepTimeout)) {
-        throw OpenError(std::string("the compositor did not answer (asked for ") + what + ")");
+    // A round trip: the compositor answers the sync once it has handled what was sent before.
+    bool done = false;
+    wl_callback* sync = wl_display_sync(display_);
+    wl_callback_add_listener(sync, &Listeners::sync, &done);
+    try {
+        if (sent()) {
+            waitUntil([&done] { return done; }, stepTimeout,
+                      std::string("the compositor did not answer (asked for ") + what + ")");
+        }
+    } catch (...) {
+        wl_callback_destroy(sync);
+        throw;
+    }
+    wl_callback_destroy(sync);
+    if (!live()) {
+        throw OpenError("the compositor closed the connection");
     }
 }
 
@@ -290,7 +325,7 @@ void WlrWayland::onGlobal(void* data, wl_registry* registry, std::uint32_t name,
 void WlrWayland::onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
     auto* self = static_cast<WlrWayland*>(data);
     if (name == self->seatGlobal_) {
-        self->lost_ = true; // no seat: nothing to move or to follow
+        self->changed_ = true; // no seat: nothing to move or to follow
         return;
     }
     std::erase_if(self->outputs_, [self, name](const std::unique_ptr<Output>& output) {
@@ -358,18 +393,14 @@ std::optional<platform::Point> WlrWayland::position() const {
     return chosen_->position;
 }
 
-void WlrWayland::dispatch() {
-    if (lost_) {
-        return;
+bool WlrWayland::handle() {
+    if (!handleArrived(display_) || !sent()) {
+        return false;
     }
-    if (!handleArrived(display_)) {
-        lost_ = true;
-        return;
-    }
-    sent();
     if (watching_) {
         checkLayout();
     }
+    return true;
 }
 
 void WlrWayland::checkLayout() {
@@ -378,10 +409,12 @@ void WlrWayland::checkLayout() {
     }
 }
 
-void WlrWayland::sent() {
+bool WlrWayland::sent() {
     if (!flushed(display_)) {
-        lost_ = true;
+        fail();
+        return false;
     }
+    return true;
 }
 
 bool WlrWayland::moveTo(std::int32_t x, std::int32_t y) {

@@ -8,12 +8,12 @@
 // announces. Moves and positions are in that output's device pixels, and its size is the
 // screen the program measures.
 //
-// After the start, everything is driven by the connection's descriptor: the owner watches it for
-// reading and calls dispatch(), which reads and handles what has arrived without ever blocking.
-// Each request is flushed at once: the program may sleep for seconds after a click.
+// Once open, it is a connection like the others (connection.h): dispatched from FLTK's loop when
+// the owner watches it, reading and handling what has arrived without ever blocking. Each request
+// is flushed at once: the program may sleep for seconds after a click.
 #pragma once
 
-#include "platform/linux/input/input.h"
+#include "platform/linux/input/connection.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,13 +33,13 @@ struct zxdg_output_manager_v1;
 
 namespace lnx::input::wlr {
 
-class WlrWayland {
+class WlrWayland final : public Connection {
 public:
     // Connects to the display WAYLAND_DISPLAY names, binds what the path needs and opens the
     // cursor sessions; throws OpenError when the compositor cannot be reached, does not answer,
     // or gives no usable output.
     WlrWayland();
-    ~WlrWayland();
+    ~WlrWayland() override;
     WlrWayland(const WlrWayland&) = delete;
     WlrWayland& operator=(const WlrWayland&) = delete;
     WlrWayland(WlrWayland&&) = delete;
@@ -51,17 +51,13 @@ public:
     [[nodiscard]] Size size() const { return size_; }
     // False once the connection is gone, or that output has gone or changed its mode, scale or
     // logical size: the click point taken in the old layout is no particular spot of the new one.
-    [[nodiscard]] bool current() const { return !lost_ && !changed_; }
+    [[nodiscard]] bool current() const { return live() && !changed_; }
 
     // Where the pointer is on the output, in its device pixels: the last position its cursor
     // session gave, also after a leave with the pointer seen on no other output (a player hiding
     // the pointer: the compositor then says nothing until it shows again); nothing before a
     // first position, or while another output's session has the pointer.
     [[nodiscard]] std::optional<platform::Point> position() const;
-
-    [[nodiscard]] int descriptor() const;
-    // Reads and handles whatever has arrived, without blocking; flushes what is queued.
-    void dispatch();
 
     // To a point of the output, in its device pixels; false for a point off it.
     bool moveTo(std::int32_t x, std::int32_t y);
@@ -73,6 +69,10 @@ public:
 private:
     friend struct Listeners;
 
+    [[nodiscard]] int descriptor() const override;
+    bool handle() override;
+    void open();
+    void close();
     static void onGlobal(void* self, wl_registry* registry, std::uint32_t name,
                          const char* interface, std::uint32_t version);
     static void onGlobalRemove(void* self, wl_registry* registry, std::uint32_t name);
@@ -82,7 +82,7 @@ private:
     [[nodiscard]] Output* pointerOutput() const;
     zwlr_virtual_pointer_v1* newPointer(const Output& output);
     void checkLayout();
-    void sent();
+    bool sent();
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
@@ -98,7 +98,6 @@ private:
     const Output* chosen_ = nullptr;
     Size size_;
     bool watching_ = false; // the output is chosen, and a change of it counts
-    bool lost_ = false;
     bool changed_ = false;
     std::uint64_t enters_ = 0; // the cursor sessions' enters, counted: the last one is where it is
 };

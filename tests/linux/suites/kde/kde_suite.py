@@ -22,15 +22,15 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "harness"))
 import desktop  # noqa: E402
-from checks import LATE, end_after_farewell, expect_cues  # noqa: E402
+from checks import LATE, end_after_farewell, expect_about, expect_cues  # noqa: E402
 from desktop import Failure, expect  # noqa: E402
 from kde_bed import KdeSession  # noqa: E402
 from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
 from wayland_session import (Player, Run, expect_clicks, farewell_at_next_tick,  # noqa: E402
                              run_scenario, start_up, watched_session)
 
-# The plugin name of the program's KWin script.
-POINTER_SCRIPT = "verrimot-pointer"
+# The plugin name of the KWin script of the program's first instance, in slot 0.
+POINTER_SCRIPT = "verrimot-pointer-0"
 
 
 # --- scenarios ------------------------------------------------------------------------------
@@ -52,7 +52,8 @@ def scaled(run):
 
 def reader_stopped(run):
     """The program's KWin script is unloaded from outside: no position comes any more, so the
-    next tick deactivates instead of clicking, and nothing clicks after that."""
+    next tick's click is held back (it waits for KWin to say the script is still loaded, and
+    KWin says it is not), the tick after deactivates, and nothing clicks after the unload."""
     dismissed = start_up(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
     expect_clicks(run, clicks, dismissed)
@@ -60,7 +61,10 @@ def reader_stopped(run):
     time.sleep(0.5)
     stopped = time.monotonic()
     expect(run.bed.unload_script(POINTER_SCRIPT), "KWin did not unload the program's script")
-    farewell = farewell_at_next_tick(run, clicks, "the script was unloaded")
+    farewell, shown = run.wait_for_box("the farewell box after the script was unloaded",
+                                       2 * PERIOD + 2)
+    expect_about("farewell after the last click (two ticks on)", shown - clicks[-1][0],
+                 2 * PERIOD)
     end_after_farewell(run, farewell)
     expect(not run.player.buttons(since=stopped),
            f"the program clicked after its script went: {run.player.buttons(since=stopped)}")
