@@ -16,6 +16,7 @@ Needs Debian's python3-gi (Gio) for the D-Bus calls.
 """
 
 import glob
+import math
 import os
 import re
 import subprocess
@@ -55,7 +56,10 @@ class GnomeSession(XwaylandSide):
         # The user's remote-desktop session records the primary monitor: it moves in its device
         # pixels, which the monitor's scale divides into a Wayland window's logical ones.
         self.monitor_pixels = self.user_size = monitors[0]
-        if fractional:
+        # mutter 51 has no such feature any more: fractional scales are always there.
+        if fractional and "experimental-features" in subprocess.run(
+                ["gsettings", "list-keys", "org.gnome.mutter"], capture_output=True, text=True,
+                timeout=desktop.TOOL_TIMEOUT).stdout.split():
             settings = (*settings,
                         ("org.gnome.mutter experimental-features", f"['{FRACTIONAL_SCALING}']"))
         work = os.path.abspath(work)
@@ -196,13 +200,19 @@ class GnomeSession(XwaylandSide):
         self.scale = self.player_scale = offered[0]
         width, height = self.monitor_pixels
         logical = self.layout() == "logical"
-        # In the logical layout Xwayland's screen is the monitor's logical size.
-        want = (round(width / self.scale), round(height / self.scale)) if logical else (width,
-                                                                                       height)
-        desktop.wait_until(f"Xwayland's primary monitor to be {want[0]}x{want[1]}",
-                           lambda: self.x_primary() == want, 5)
+        # In the logical layout Xwayland's screen is the monitor's logical size; mutter 50 and
+        # later scale Xwayland natively instead, by the scale rounded up (a 1920x1200 monitor at
+        # 125 % is a 3072x1920 X screen). The boxes are placed and clicked by proportion, so
+        # either will do.
+        wants = [(width, height)]
+        if logical:
+            size = (round(width / self.scale), round(height / self.scale))
+            wants = [size, tuple(side * math.ceil(self.scale - 1e-6) for side in size)]
+        shown = desktop.wait_until(
+            "Xwayland's primary monitor to be " + " or ".join(f"{w}x{h}" for w, h in wants),
+            lambda: self.x_primary() if self.x_primary() in wants else None, 5)
         print(f"the monitor: {width}x{height} device pixels at scale {self.scale:g} "
-              f"({self.layout()} layout); in Xwayland {want[0]}x{want[1]}")
+              f"({self.layout()} layout); in Xwayland {shown[0]}x{shown[1]}")
 
     def name_has_owner(self, name):
         done = subprocess.run(
