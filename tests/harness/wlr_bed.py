@@ -258,12 +258,3 @@ class WlrUser(Hand):
 
     def close(self):
         """The user stays for the bed's whole life; the bed's Processes end it."""
-
-    def quit(self):
-        if self.process.poll() is None:
-            self.process.stdin.close()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
