@@ -81,6 +81,11 @@ tidy() { # compile-commands-dir, extra clang-tidy arguments..., then the files o
     xargs -P "$jobs" -n 1 "clang-tidy-$llvm" -p "$db" --quiet "$@"
 }
 mingw=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+# The windows build's commands less the GCC options clang does not know (-fno-declone-ctor-dtor,
+# cmake/mingw-w64-x86_64.cmake).
+mkdir -p build/windows-tidy
+sed 's/ -fno-declone-ctor-dtor//g' build/windows/compile_commands.json \
+    >build/windows-tidy/compile_commands.json
 cross=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
 for dir in include/c++ include/c++/x86_64-w64-mingw32 include/c++/backward; do
     cross+=("--extra-arg=-isystem$mingw/$dir")
@@ -88,7 +93,7 @@ done
 {
     sources build/test/compile_commands.json | tidy build/test
     sources build/windows/compile_commands.json build/test/compile_commands.json |
-        tidy build/windows "${cross[@]}"
+        tidy build/windows-tidy "${cross[@]}"
 } 2>&1 | tee build/test/clang-tidy.log
 if grep -q -E '(warning|error):' build/test/clang-tidy.log; then
     echo "clang-tidy reported findings" >&2
