@@ -52,7 +52,7 @@ Display* openDisplay() {
     }
     fl_open_display(display);
     // FLTK draws its text with Xft, which uses fontconfig without initialising it: fontconfig
-    // 2.17 (Debian forky) then warns on standard error at the first box.
+    // 2.17 (Debian unstable) then warns on standard error at the first box.
     FcInit();
     return display;
 }
