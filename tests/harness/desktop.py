@@ -79,14 +79,18 @@ class Processes:
         self.stop_all()
         return False
 
-    def start(self, argv, env=None, stdout=None, stderr=None, cwd=None, pass_fds=()):
+    def start(self, argv, env=None, stdout=None, stderr=None, cwd=None, pass_fds=(),
+              stdin=subprocess.DEVNULL, text=False):
         """Starts argv in a new session and returns its Popen. stdout/stderr are passed to
-        Popen (a file, subprocess.PIPE or None to inherit); stdin is always closed."""
+        Popen (a file, subprocess.PIPE or None to inherit); stdin is closed unless a pipe is
+        asked for (text: the pipes in text mode, line-buffered)."""
         process = subprocess.Popen(
             argv,
             env=env,
             cwd=cwd,
-            stdin=subprocess.DEVNULL,
+            stdin=stdin,
+            text=text,
+            bufsize=1 if text else -1,
             stdout=stdout,
             stderr=stderr,
             pass_fds=pass_fds,
@@ -134,6 +138,18 @@ def wait_for_exit(process, timeout, what="the process to end"):
 SESSION_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
                      "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
                      "DESKTOP_SESSION", "SESSION_MANAGER", "PIPEWIRE_REMOTE")
+
+
+def wineserver():
+    """Wine's server: on the PATH in Debian 12 and 13; Debian unstable's wine 10 keeps it in
+    its library folder only."""
+    found = shutil.which("wineserver")
+    if found:
+        return found
+    for folder in ("/usr/lib/x86_64-linux-gnu/wine", "/usr/lib/wine"):
+        if os.access(os.path.join(folder, "wineserver"), os.X_OK):
+            return os.path.join(folder, "wineserver")
+    return "wineserver"
 
 
 def clean_environment(base=None):

@@ -60,7 +60,12 @@ class GnomeSession(XwaylandSide):
         # pixels, which the monitor's scale divides into a Wayland window's logical ones.
         self.monitor_pixels = self.user_size = monitors[0]
         self.native = native
-        if fractional:
+        # mutter 51 has no such feature any more: fractional scales are always there, and
+        # Xwayland is always scaled natively.
+        self.always_native = "experimental-features" not in subprocess.run(
+            ["gsettings", "list-keys", "org.gnome.mutter"], capture_output=True, text=True,
+            timeout=desktop.TOOL_TIMEOUT).stdout.split()
+        if fractional and not self.always_native:
             features = [FRACTIONAL_SCALING, *([XWAYLAND_NATIVE_SCALING] if native else [])]
             settings = (*settings,
                         ("org.gnome.mutter experimental-features", repr(features)))
@@ -204,8 +209,9 @@ class GnomeSession(XwaylandSide):
         logical = self.layout() == "logical"
         # In the logical layout Xwayland's screen is the monitor's logical size; with
         # xwayland-native-scaling, that times the scale rounded up (a 1920x1200 monitor at 125 %
-        # is a 3072x1920 X screen), in which X clients draw in device pixels or more.
-        times = math.ceil(self.scale - 1e-9) if self.native else 1
+        # is a 3072x1920 X screen), in which X clients draw in device pixels or more; mutter 51
+        # always scales so.
+        times = math.ceil(self.scale - 1e-9) if self.native or self.always_native else 1
         want = ((round(width / self.scale) * times, round(height / self.scale) * times)
                 if logical else (width, height))
         seen = []
@@ -214,8 +220,9 @@ class GnomeSession(XwaylandSide):
                                lambda: seen.append(self.x_primary()) or seen[-1] == want, 5)
         except Failure as failure:
             raise Failure(f"{failure}; it is {seen[-1] if seen else 'not known'}") from None
+        shown = want
         print(f"the monitor: {width}x{height} device pixels at scale {self.scale:g} "
-              f"({self.layout()} layout); in Xwayland {want[0]}x{want[1]}")
+              f"({self.layout()} layout); in Xwayland {shown[0]}x{shown[1]}")
 
     def logical_width(self):
         """The primary monitor's width in logical pixels: the user's device pixels over the

@@ -178,9 +178,9 @@ def run_tool(argv, env, what):
 def stop_wine(env):
     """Ends every process of this scenario's prefix, and only those."""
     try:
-        subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+        subprocess.run([desktop.wineserver(), "-k"], env=env, stdin=subprocess.DEVNULL,
                        capture_output=True, timeout=STEP_TIMEOUT)
-        subprocess.run(["wineserver", "-w"], env=env, stdin=subprocess.DEVNULL,
+        subprocess.run([desktop.wineserver(), "-w"], env=env, stdin=subprocess.DEVNULL,
                        capture_output=True, timeout=STEP_TIMEOUT)
     except subprocess.TimeoutExpired:
         print(f"warning: the wineserver of {env['WINEPREFIX']} did not end", file=sys.stderr)
@@ -415,7 +415,7 @@ def run(options):
         expect(os.path.isfile(exe), f"{exe} is missing: build the windows preset first")
     expect(os.path.isfile(os.path.join(options.prefix, "system.reg")),
            f"no Wine prefix in {options.prefix}: run make_prefix.py first")
-    for tool in ("Xvfb", "xdotool", "import", "wine", "wineserver"):
+    for tool in ("Xvfb", "xdotool", "import", "wine", desktop.wineserver()):
         expect(shutil.which(tool), f"{tool} is not installed")
     for cue in ("act.wav", "deac.wav"):
         expect(os.path.isfile(os.path.join(SOURCE, "resources", cue)),

@@ -182,8 +182,8 @@ def refused_without_mutter(args, work, processes):
     env = dict(bed.env, DISPLAY=xvfb.display, WAYLAND_DISPLAY="wayland-0",
                XDG_SESSION_TYPE="wayland")
     env.pop("XAUTHORITY", None)
-    sentence = ("It works in X11 sessions, GNOME's Wayland session and KDE Plasma's Wayland "
-                "session")
+    sentence = ("It works in X11 sessions, GNOME's Wayland session, KDE Plasma's Wayland "
+                "session and the sessions of sway 1.12")
     cases = [
         ("a session bus without mutter", env),
         ("no session bus at all", dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")),

@@ -115,17 +115,17 @@ def allowed_on_kde(args, work, processes):
 
 
 def refused_elsewhere(args, work, processes):
-    """Wayland sessions that are neither GNOME's nor KDE Plasma's are refused as before: a
-    KDE desktop whose bus has no KWin, and a wlroots one (Sway); the refusal names the three
-    sessions that work."""
+    """Wayland sessions none of the paths is for are refused as before: a KDE desktop whose bus
+    has no KWin, and a Sway desktop whose Wayland display cannot be reached; the refusal names
+    the sessions that work."""
     bus = desktop.SessionBus(processes, desktop.clean_environment())
     xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL, bus=False)
     desktop.move_pointer(xvfb.display, 10, 10)
     # The X server stands for the session's Xwayland, for the box.
     env = dict(xvfb.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, WAYLAND_DISPLAY="wayland-0",
                XDG_SESSION_TYPE="wayland")
-    sentence = ("It works in X11 sessions, GNOME's Wayland session and KDE Plasma's Wayland "
-                "session")
+    sentence = ("It works in X11 sessions, GNOME's Wayland session, KDE Plasma's Wayland "
+                "session and the sessions of sway 1.12")
     for name, current in (("KDE without KWin", "KDE"), ("Sway", "sway")):
         with tempfile.TemporaryFile("w+") as stderr:
             process = subprocess.Popen([args.verrimot], env=dict(env, XDG_CURRENT_DESKTOP=current),

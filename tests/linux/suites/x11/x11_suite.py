@@ -38,9 +38,11 @@ DRIFT = 0.02  # how far the last ticks may drift from their due times
 # What the program says, in its box and on standard error, when it refuses a Wayland session.
 WAYLAND_REFUSAL = (
     "Verrimot cannot work in this Wayland session: there it can neither move the pointer nor "
-    "click, nor see where the pointer is. It works in X11 sessions, GNOME's Wayland session and "
-    "KDE Plasma's Wayland session: log out, choose an X11 session (named \"on Xorg\" or "
-    '"(X11)"), GNOME or Plasma on the login screen, and start Verrimot again.'
+    "click, nor see where the pointer is. It works in X11 sessions, GNOME's Wayland session, "
+    "KDE Plasma's Wayland session and the sessions of sway 1.12, labwc 0.20 and other "
+    "compositors on wlroots 0.20: log out, choose an X11 session (named \"on Xorg\" or "
+    '"(X11)"), GNOME, Plasma or a wlroots session such as Sway or labwc on the login screen, '
+    "and start Verrimot again."
 )
 # ... and on an X server without XTest.
 NO_XTEST = ("Verrimot cannot click on this X display: its X server has no XTest extension, "
