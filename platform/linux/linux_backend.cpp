@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 #include <future>
 #include <string>
 #include <thread>
@@ -75,6 +76,9 @@ Display* openDisplay() {
         throw NoDisplay(noDisplayReason());
     }
     fl_open_display(open);
+    // FLTK draws its text with Xft, which uses fontconfig without initialising it: fontconfig
+    // 2.17 (Debian unstable) then warns on standard error at the first box.
+    FcInit();
     return open;
 }
 

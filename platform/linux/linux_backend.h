@@ -67,6 +67,8 @@ public:
     void useInput(std::unique_ptr<input::Input> input) { input_ = std::move(input); }
     // Throws std::logic_error before an input path was chosen.
     input::Input& input();
+    // Whether one was: the boxes that tell why none could be are shown before.
+    [[nodiscard]] bool hasInput() const { return input_ != nullptr; }
     // Presses or releases the primary button through the input path, remembering which.
     void setPrimaryButton(bool pressed);
 
