@@ -1,5 +1,6 @@
 """The checks every desktop suite makes of a session, in one place: its times against the time
-line (timeline.py), its cues against the WAVE resources, and its end after the farewell.
+line (timeline.py), its cues against the WAVE resources, its end after the farewell, and the
+files it leaves as they were.
 
 A suite's run object gives: .args.resources (the resources folder), .capture (the ALSA capture
 file of its HOME), dismiss(window, what) (returns when the user's key or click was made),
@@ -7,6 +8,7 @@ wait_for_end(timeout, what) (returns (exit code, when it ended)) and stderr().
 """
 
 import os
+import stat
 
 import desktop
 from desktop import expect
@@ -46,3 +48,43 @@ def end_after_farewell(run, farewell, cues=("act", "deac")):
     if cues:
         expect_cues(run, list(cues))
     expect(run.stderr() == "", f"the program wrote to standard error: {run.stderr()!r}")
+
+
+class ProgramFolders:
+    """The folders a run of the program could write into, each one the test's own: HOME, the
+    XDG base folders (config, data, cache, state) and the working folder. .env names the first
+    ones as a client's environment does; .cwd is the working folder; .home is HOME, where the
+    suite puts what the run needs (the ALSA configuration) before it takes the listing."""
+
+    VARIABLES = ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME")
+
+    def __init__(self, work):
+        base = os.path.join(work, "program")
+        self.env = {name: os.path.join(base, name.lower()) for name in self.VARIABLES}
+        self.cwd = os.path.join(base, "working-folder")
+        self.home = self.env["HOME"]
+        for folder in (*self.env.values(), self.cwd):
+            os.makedirs(folder, exist_ok=True)
+
+    def listing(self):
+        """Every file and folder under the folders: {path: (kind, size, modification time)}."""
+        entries = {}
+        for top in (*self.env.values(), self.cwd):
+            for folder, names, files in os.walk(top):
+                for name in names + files:
+                    path = os.path.join(folder, name)
+                    info = os.lstat(path)
+                    entries[path] = (stat.S_IFMT(info.st_mode), info.st_size, info.st_mtime_ns)
+        return entries
+
+
+def expect_nothing_written(folders, before, what):
+    """Nothing under the folders was created, removed or changed since the listing before."""
+    after = folders.listing()
+    created = sorted(set(after) - set(before))
+    removed = sorted(set(before) - set(after))
+    changed = sorted(path for path in set(before) & set(after) if before[path] != after[path])
+    print(f"{what}: {len(after)} entries under HOME, the XDG folders and the working folder, "
+          f"{len(created)} created, {len(removed)} removed, {len(changed)} changed")
+    expect(not (created or removed or changed),
+           f"{what} wrote files: created {created}, removed {removed}, changed {changed}")

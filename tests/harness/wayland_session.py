@@ -20,7 +20,8 @@ import sys
 import time
 
 import desktop
-from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues
+from checks import (LATE, PERIOD_SLACK, ProgramFolders, end_after_farewell, expect_about,
+                    expect_cues, expect_nothing_written)
 from desktop import Failure, expect
 from timeline import FIRST_TICK, PERIOD, TITLE
 
@@ -171,7 +172,10 @@ class Run:
     def __init__(self, processes, args, work, bed):
         self.args, self.work, self.processes, self.bed = args, work, processes, bed
         self.capture = os.path.join(work, "cue.raw")
-        desktop.alsa_capture_home(bed.home, self.capture)
+        # The program's HOME, XDG folders and working folder are its own, apart from the bed's,
+        # in which the compositor and the other daemons keep their state.
+        self.folders = ProgramFolders(work)
+        desktop.alsa_capture_home(self.folders.home, self.capture)
         self.player = None
         self.user = bed.new_user()
         self.stderr_path = os.path.join(work, "stderr.txt")
@@ -180,8 +184,9 @@ class Run:
 
     def start(self):
         with open(self.stderr_path, "w") as stderr:
-            self.process = self.processes.start([self.args.verrimot], env=self.bed.env,
-                                                stderr=stderr)
+            self.process = self.processes.start([self.args.verrimot],
+                                                env=dict(self.bed.env, **self.folders.env),
+                                                cwd=self.folders.cwd, stderr=stderr)
 
     def wait_for_box(self, what, timeout):
         def new_boxes():
@@ -307,7 +312,8 @@ def farewell_at_next_tick(run, clicks, what):
 def watched_session(run, ticks=4, step=(1, 0), slack=0):
     """Notice, clicks on the native Wayland window at the click point, a move by step that the
     next tick notices without clicking, the farewell above the full-screen window, the closing
-    cue and the end with code 0."""
+    cue and the end with code 0; and not a file written all the while."""
+    before = run.folders.listing()
     dismissed = start_up(run)
     point = run.bed.click_point()
     clicks = run.player.wait_for_clicks(ticks, dismissed,
@@ -321,3 +327,4 @@ def watched_session(run, ticks=4, step=(1, 0), slack=0):
     expect(not run.player.buttons(since=moved),
            f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
     end_after_farewell(run, farewell)
+    expect_nothing_written(run.folders, before, "the session")

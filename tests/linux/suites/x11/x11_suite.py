@@ -24,7 +24,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                 "..", "..", "harness"))
 import desktop  # noqa: E402
-from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues  # noqa: E402
+from checks import (LATE, PERIOD_SLACK, ProgramFolders, end_after_farewell,  # noqa: E402
+                    expect_about, expect_cues, expect_nothing_written)
 from desktop import Failure, expect  # noqa: E402
 from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
 from xinput import Listener  # noqa: E402
@@ -59,12 +60,15 @@ class Run:
                  xtest=True):
         self.args, self.work, self.processes = args, work, processes
         self.capture = os.path.join(work, "cue.raw")
-        home = os.path.join(work, "home")
+        # The program's HOME, XDG folders and working folder are its own, apart from those of
+        # the session's other clients (the window manager keeps its state in its HOME).
+        self.folders = ProgramFolders(work)
         if sound:
-            desktop.alsa_capture_home(home, self.capture)
+            desktop.alsa_capture_home(self.folders.home, self.capture)
         else:
-            desktop.alsa_silent_home(home)
-        self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL, home=home,
+            desktop.alsa_silent_home(self.folders.home)
+        self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL,
+                                 home=os.path.join(work, "home"),
                                  without=() if xtest else ("XTEST",))
         self.display = self.xvfb.display
         self.env = self.xvfb.env()
@@ -97,8 +101,9 @@ class Run:
         # A new client may get the window ids of one that has gone.
         self.boxes_seen = []
         with open(self.stderr_path, "w") as stderr:
-            self.process = self.processes.start([self.args.verrimot],
-                                                env=dict(self.env, **environment), stderr=stderr)
+            self.process = self.processes.start(
+                [self.args.verrimot], env=dict(self.env, **self.folders.env, **environment),
+                cwd=self.folders.cwd, stderr=stderr)
 
     def wait_for_box(self, what, timeout):
         """Waits for a box titled Verrimot that was not there before, checks that it is the
@@ -327,7 +332,9 @@ def short_watch(run, dismissed, point, cues):
 
 def session(run, width, height, step):
     """A whole session: notice, click point, ticks without drift, a one-pixel move that the
-    next tick notices without clicking, farewell, deactivation cue, the end with code 0."""
+    next tick notices without clicking, farewell, deactivation cue, the end with code 0; and
+    not a file written all the while."""
+    before = run.folders.listing()
     dismissed, point = start_up(run, (0, 0, width, height))
     run.listener.wait_for(f"{TICKS} clicks", TICKS, "release", dismissed,
                           FIRST_TICK + (TICKS - 1) * PERIOD + LATE + 2)
@@ -343,6 +350,7 @@ def session(run, width, height, step):
     expect_about("farewell after the last click (at the next tick)",
                  shown - pairs[-1][0].time, PERIOD)
     end_after_farewell(run, farewell)
+    expect_nothing_written(run.folders, before, "the session")
     expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
     if run.player:
         late = run.clicks(since=moved, seen_by=run.player)
