@@ -39,6 +39,7 @@ fi
 
 step "Sessions"
 export PYTHONDONTWRITEBYTECODE=1 # no __pycache__ in the source tree
+export PYTHONPATH=$root/tests/harness # the instruments the test suites share
 python3 bench/bench.py --verrimot "$out/linux/verrimot" \
     --listener "$out/linux/tests/harness/verrimot_xi_listener" \
     --shell-peer "$root/bench/peers/verrimot-peer.sh" \

@@ -18,7 +18,8 @@ With --no-sound, ALSA has no device at all: the same time line, without the cue 
 With --dpi, Wine's display resolution (LogPixels) for the run. With --swap-buttons, the
 left-handed setting (SwapMouseButtons) is on, and the clicks must press the right button.
 
-Usage: scenario.py --build WINDOWS_BUILD --prefix BASE_PREFIX --work FOLDER --size WxH
+Usage (with tests/harness on PYTHONPATH, as CTest runs it):
+       scenario.py --build WINDOWS_BUILD --prefix BASE_PREFIX --work FOLDER --size WxH
                    [--clicks N] [--hold-farewell SECONDS] [--dpi DPI] [--move DX,DY] [--no-sound]
                    [--close-window | --close-in-pause] [--swap-buttons] [--screenshots FOLDER]
 """
@@ -33,12 +34,9 @@ import sys
 import threading
 import time
 
-# No __pycache__ left in the source tree.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-import desktop  # noqa: E402
-from desktop import Failure, expect  # noqa: E402
-from timeline import CLOSING_PAUSE, FAREWELL, FIRST_TICK, NOTICE, PERIOD, POINTER_PLACED  # noqa: E402
+import desktop
+from desktop import Failure, expect
+from timeline import CLOSING_PAUSE, FAREWELL, FIRST_TICK, NOTICE, PERIOD, POINTER_PLACED
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 

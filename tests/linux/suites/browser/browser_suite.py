@@ -1,6 +1,7 @@
 """End-to-end scenarios of verrimot keeping a real browser's video playing.
 
-    browser_suite.py SCENARIO --verrimot PATH --listener PATH --page PATH --artifacts DIR
+    PYTHONPATH=tests/harness browser_suite.py SCENARIO --verrimot PATH --listener PATH
+                                              --page PATH --artifacts DIR
 
 Each scenario runs on an Xvfb of its own, under a real EWMH window manager, with Debian's
 Chromium (found on the PATH) full screen in kiosk mode on player.html: a "video" that advances
@@ -25,12 +26,10 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                "..", "..", "harness"))
-import desktop  # noqa: E402
-from desktop import Failure, expect  # noqa: E402
-from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from xinput import Listener  # noqa: E402
+import desktop
+from desktop import Failure, expect
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
+from xinput import Listener
 
 WIDTH, HEIGHT = 1920, 1080
 TICKS = 10  # how many clicks a session watches: about 22 s of play after the first

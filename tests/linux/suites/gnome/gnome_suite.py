@@ -2,7 +2,7 @@
 of its own (tests/harness/gnome_bed.py: a private session bus, PipeWire, WirePlumber and mutter
 with Xwayland).
 
-    gnome_suite.py SCENARIO --verrimot PATH --resources DIR --artifacts DIR
+    PYTHONPATH=tests/harness gnome_suite.py SCENARIO --verrimot PATH --resources DIR --artifacts DIR
 
 The "video" is a native Wayland window, a full-screen GTK 3 window (tests/harness), which
 logs every button press and release it receives with its position: the program's clicks are
@@ -13,21 +13,18 @@ file plugin in the session's HOME. Times are CLOCK_MONOTONIC seconds.
 """
 
 import argparse
-import os
 import subprocess
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "harness"))
-import desktop  # noqa: E402
-import wayland_session  # noqa: E402
-from checks import LATE, end_after_farewell  # noqa: E402
-from desktop import Failure, expect  # noqa: E402
-from gnome_bed import GnomeSession  # noqa: E402
-from timeline import FIRST_TICK, PERIOD  # noqa: E402
-from wayland_session import (BOX_CLASS, farewell_at_next_tick, run_scenario,  # noqa: E402
+import desktop
+import wayland_session
+from checks import LATE, end_after_farewell
+from desktop import Failure, expect
+from gnome_bed import GnomeSession
+from timeline import FIRST_TICK, PERIOD
+from wayland_session import (BOX_CLASS, farewell_at_next_tick, run_scenario,
                              start_up, watched_session)
 
 

@@ -2,7 +2,8 @@
 session of its own (tests/harness/kde_bed.py: a private session bus, PipeWire, WirePlumber and
 kwin_wayland with Xwayland).
 
-    kde_suite.py SCENARIO --verrimot PATH --user PATH --resources DIR --artifacts DIR
+    PYTHONPATH=tests/harness kde_suite.py SCENARIO --verrimot PATH --user PATH --resources DIR
+                                          --artifacts DIR
 
 The "video" is a native Wayland window, a full-screen GTK 3 window (tests/harness), which logs
 every button press and release it receives with its position. The user is a fake-input client
@@ -19,14 +20,12 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "harness"))
-import desktop  # noqa: E402
-from checks import LATE, end_after_farewell, expect_cues  # noqa: E402
-from desktop import Failure, expect  # noqa: E402
-from kde_bed import KdeSession  # noqa: E402
-from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from wayland_session import (Player, Run, expect_clicks, farewell_at_next_tick,  # noqa: E402
+import desktop
+from checks import LATE, end_after_farewell, expect_cues
+from desktop import Failure, expect
+from kde_bed import KdeSession
+from timeline import FIRST_TICK, PERIOD, TITLE
+from wayland_session import (Player, Run, expect_clicks, farewell_at_next_tick,
                              run_scenario, start_up, watched_session)
 
 # The plugin name of the program's KWin script.

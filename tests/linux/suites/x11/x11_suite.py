@@ -1,7 +1,7 @@
 """End-to-end scenarios of verrimot in X11 sessions, each on an Xvfb of its own.
 
-    x11_suite.py SCENARIO --verrimot PATH --listener PATH --player PATH --monitor-tool PATH
-                          --resources DIR --artifacts DIR
+    PYTHONPATH=tests/harness x11_suite.py SCENARIO --verrimot PATH --listener PATH --player PATH
+                                           --monitor-tool PATH --resources DIR --artifacts DIR
 
 The program's clicks are XTest events that reach the X server, so xi_listener logs every
 button and key press and release there with the time it arrived; the boxes are found by their
@@ -21,14 +21,12 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                "..", "..", "harness"))
-import desktop  # noqa: E402
-from checks import (LATE, PERIOD_SLACK, ProgramFolders, end_after_farewell,  # noqa: E402
+import desktop
+from checks import (LATE, PERIOD_SLACK, ProgramFolders, end_after_farewell,
                     expect_about, expect_cues, expect_nothing_written)
-from desktop import Failure, expect  # noqa: E402
-from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from xinput import Listener  # noqa: E402
+from desktop import Failure, expect
+from timeline import FIRST_TICK, PERIOD, TITLE
+from xinput import Listener
 
 TICKS = 10  # how many clicks a full session watches
 
