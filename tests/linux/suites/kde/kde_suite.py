@@ -21,15 +21,19 @@ import tempfile
 import time
 
 import desktop
-from checks import LATE, end_after_farewell, expect_cues
+from checks import LATE, ProgramFolders, end_after_farewell, expect_cues
 from desktop import Failure, expect
 from kde_bed import KdeSession
+from odd_paths import GRANTABLE, copy_at
 from timeline import FIRST_TICK, PERIOD, TITLE
-from wayland_session import (Player, Run, expect_clicks, farewell_at_next_tick,
+from wayland_session import (BOX_CLASS, Player, Run, expect_clicks, farewell_at_next_tick,
                              run_scenario, start_up, watched_session)
 
 # The plugin name of the program's KWin script.
 POINTER_SCRIPT = "verrimot-pointer"
+# How often, at most, KService's cache (KSycoca), through which KWin finds the desktop entry
+# that grants a program its permission, looks for new entries: every 1.5 s.
+KSYCOCA_RECHECK = 1.5
 
 
 # --- scenarios ------------------------------------------------------------------------------
@@ -103,6 +107,39 @@ def allowed_on_kde(args, work, processes):
     run_scenario(processes, args, work, bed, lambda run: session(run, ticks=2), "allowed-on-kde")
 
 
+def odd_paths(args, work, processes):
+    """verrimot --allow-on-kde, run inside the session as a user would, for copies of the
+    program at paths with blanks, quotes and the shell's specials in them (odd_paths.GRANTABLE):
+    KWin honours each entry, so each copy gets its fake input and shows its notice, where one
+    without the permission shows the error box that says so. (The paths no entry can carry
+    are refused before anything is written: command_line_test.py.)"""
+    bed = KdeSession(processes, work, args.user)
+    folders = ProgramFolders(work)
+    copies = [copy_at(os.path.join(work, "copies"), name, args.verrimot) for name in GRANTABLE]
+    for copy in copies:
+        done = subprocess.run([copy, "--allow-on-kde"], env=bed.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
+        print(f"{copy!r}: --allow-on-kde exit code {done.returncode}, {done.stderr!r}")
+        expect(done.returncode == 0, f"{copy!r}: --allow-on-kde failed: {done.stderr!r}")
+    # KWin reads the applications menu through KService's cache, which looks for new entries at
+    # most once every 1.5 s: a user's next command comes later than that, and so do these.
+    time.sleep(KSYCOCA_RECHECK + 0.5)
+    for copy in copies:
+        with tempfile.TemporaryFile("w+") as stderr:
+            process = processes.start([copy], env=dict(bed.env, **folders.env),
+                                      cwd=folders.cwd, stderr=stderr)
+            box = desktop.wait_until(f"{copy!r}: its first box",
+                                     lambda: process.poll() is not None
+                                     or bed.find_windows(BOX_CLASS), 20)
+            stderr.seek(0)
+            said = stderr.read()
+            expect(box is not True and process.poll() is None and said == "",
+                   f"{copy!r}: KWin did not let it start (exit code {process.poll()}): {said!r}")
+            processes.stop(process)
+        desktop.wait_until(f"{copy!r}: its notice to go with it",
+                           lambda: not any(bed.window_shown(w) for w in box), 10)
+
+
 def refused_elsewhere(args, work, processes):
     """Wayland sessions that are neither GNOME's nor KDE Plasma's are refused as before: a
     KDE desktop whose bus has no KWin, and a wlroots one (Sway); the refusal names the three
@@ -141,7 +178,7 @@ SCENARIOS = {
     "scaled-150": (scaled, {"scale": 1.5}),
     "reader-stopped": (reader_stopped, {}),
 }
-OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde,
+OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde, "odd-paths": odd_paths,
           "refused-elsewhere": refused_elsewhere}
 
 
