@@ -37,6 +37,14 @@ def expect_cues(run, names):
                f"its {len(cue)} bytes of samples")
 
 
+def expect_own_message(said, what):
+    """Standard error holds the program's own message and nothing else: one line, in its words
+    (they name Verrimot first), with no line of a library's (ALSA, PipeWire, libwayland, FLTK,
+    Xlib) before or after it."""
+    expect(said.startswith("Verrimot ") and said.endswith("\n") and said.count("\n") == 1,
+           f"{what}: standard error is not the program's one message: {said!r}")
+
+
 def end_after_farewell(run, farewell, cues=("act", "deac")):
     """Dismisses the farewell; the process must end with exit code 0 after the closing pause,
     having played the cues and written nothing to standard error."""

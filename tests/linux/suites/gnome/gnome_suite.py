@@ -20,7 +20,7 @@ import time
 
 import desktop
 import wayland_session
-from checks import LATE, end_after_farewell
+from checks import LATE, end_after_farewell, expect_own_message
 from desktop import Failure, expect
 from gnome_bed import GnomeSession
 from timeline import FIRST_TICK, PERIOD
@@ -124,6 +124,7 @@ def _new_user(bed):
 def expect_refusal(done, name, sentence):
     print(f"{name}: exit code {done['code']}, standard error {done['stderr']!r}")
     expect(done["code"] == 1, f"{name}: exit code {done['code']}, expected 1")
+    expect_own_message(done["stderr"], name)
     expect(sentence in done["stderr"], f"{name}: standard error {done['stderr']!r} does not say "
            f"{sentence!r}")
 

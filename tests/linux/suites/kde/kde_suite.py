@@ -21,7 +21,7 @@ import tempfile
 import time
 
 import desktop
-from checks import LATE, ProgramFolders, end_after_farewell, expect_cues
+from checks import LATE, ProgramFolders, end_after_farewell, expect_cues, expect_own_message
 from desktop import Failure, expect
 from kde_bed import KdeSession
 from odd_paths import GRANTABLE, copy_at
@@ -82,6 +82,7 @@ def no_grant(args, work, processes):
     code, _ = run.wait_for_end(5, "the program to end after its error box")
     print(f"exit code {code}, standard error {run.stderr()!r}")
     expect(code == 1, f"exit code {code}, expected 1")
+    expect_own_message(run.stderr(), "the permission missing")
     expect("needs KDE Plasma's permission to move the pointer and click" in run.stderr(),
            f"standard error {run.stderr()!r} does not say the permission is missing")
     expect("verrimot --allow-on-kde" in run.stderr(), "the error does not say how to get it")
@@ -169,6 +170,7 @@ def refused_elsewhere(args, work, processes):
             said = stderr.read()
         print(f"{name}: exit code {code}, standard error {said!r}")
         expect(code == 1, f"{name}: exit code {code}, expected 1")
+        expect_own_message(said, name)
         expect(sentence in said, f"{name}: standard error {said!r} does not say {sentence!r}")
         expect(desktop.pointer_position(xvfb.display) == (10, 10), f"{name}: the pointer moved")
 

@@ -23,7 +23,7 @@ import time
 
 import desktop
 from checks import (LATE, PERIOD_SLACK, ProgramFolders, end_after_farewell,
-                    expect_about, expect_cues, expect_nothing_written)
+                    expect_about, expect_cues, expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
 from timeline import FIRST_TICK, PERIOD, TITLE
 from xinput import Listener
@@ -567,6 +567,7 @@ def no_display(args, work):
             raise Failure(f"{name}: the program did not end within 10 s") from None
         print(f"{name}: exit code {done.returncode}, standard error {done.stderr!r}")
         expect(done.returncode == 1, f"{name}: exit code {done.returncode}, expected 1")
+        expect_own_message(done.stderr, name)
         if reason is None:
             expect(done.stderr == WAYLAND_REFUSAL + "\n",
                    f"{name}: standard error {done.stderr!r}, expected the Wayland refusal")
