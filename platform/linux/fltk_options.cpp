@@ -8,12 +8,14 @@
 #include "platform/linux/fltk_options.h"
 
 #include <array>
+#include <utility>
 
 #include <FL/Fl.H>
 
 namespace lnx {
 namespace {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-c-arrays): the type of FLTK's own table
 using OptionTable = unsigned char[Fl::OPTION_LAST];
 
 struct FltkOptionState {
@@ -30,10 +32,7 @@ struct FltkOptionAccess {
 template struct FltkOptionAccess<&Fl::options_, &Fl::options_read_>;
 
 // FLTK's own defaults, as it takes them when no preferences file says otherwise.
-struct Default {
-    Fl::Fl_Option option;
-    unsigned char value;
-};
+using Default = std::pair<Fl::Fl_Option, unsigned char>;
 constexpr std::array defaults{
     Default{Fl::OPTION_ARROW_FOCUS, 0},   Default{Fl::OPTION_VISIBLE_FOCUS, 1},
     Default{Fl::OPTION_DND_TEXT, 1},      Default{Fl::OPTION_SHOW_TOOLTIPS, 1},

@@ -145,7 +145,8 @@ PathProblem pathProblem(std::string_view program) {
     if (program.empty() || program.front() != '/') {
         return PathProblem::notAbsolute;
     }
-    for (std::string_view rest = program; !rest.empty();) {
+    for (std::size_t at = 0; at < program.size();) {
+        const std::string_view rest = program.substr(at);
         const std::size_t length = utf8SequenceLength(rest);
         if (length == 0) {
             return PathProblem::notUtf8;
@@ -153,11 +154,10 @@ PathProblem pathProblem(std::string_view program) {
         if (controlAt(rest)) {
             return PathProblem::controlCharacter;
         }
-        if (rest.front() == '"' || rest.front() == '`' || rest.front() == '$' ||
-            rest.front() == '\\' || rest.front() == '%') {
+        if (const char c = program[at]; c == '"' || c == '`' || c == '$' || c == '\\' || c == '%') {
             return PathProblem::escapedCharacter;
         }
-        rest.remove_prefix(length);
+        at += length;
     }
     return PathProblem::none;
 }
@@ -242,13 +242,13 @@ int allowThisProgram() {
                      std::strerror(errno));
         return 1;
     }
-    const PathProblem problem = pathProblem(*self);
-    if (problem != PathProblem::none) {
+    const auto entry = grantEntry(*self);
+    if (!entry) {
         std::fprintf(stderr,
                      "verrimot: KDE Plasma cannot be given the permission for this copy of "
                      "Verrimot: %s. Move or rename it, then run verrimot --allow-on-kde again. "
                      "Nothing was written.\n",
-                     whyNoEntry(problem, *self).c_str());
+                     whyNoEntry(pathProblem(*self), *self).c_str());
         return 1;
     }
     const auto data = dataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
@@ -258,7 +258,7 @@ int allowThisProgram() {
         return 1;
     }
     const std::string file = grantFile(*data, *self);
-    if (!makeFolders(file.substr(0, file.rfind('/'))) || !writeWhole(file, *grantEntry(*self))) {
+    if (!makeFolders(file.substr(0, file.rfind('/'))) || !writeWhole(file, *entry)) {
         std::fprintf(stderr, "verrimot: cannot write %s: %s\n", shown(file).c_str(),
                      std::strerror(errno));
         return 1;
