@@ -18,11 +18,21 @@ from timeline import CLOSING_PAUSE
 EARLY = 0.02  # how much earlier than due something may seem to come
 LATE = 0.5  # how much later than due a single event may come
 PERIOD_SLACK = 0.1  # how far two clicks may be from one period apart
+# How much longer than its due time a wait goes on before it gives up: room for a machine busy
+# with other work. Whether something came in time is the timing checks' to say, from the times
+# it was seen, not the wait's.
+WAIT = 30.0
 
 
 def expect_about(what, measured, due, late=LATE):
-    """Prints what was measured; it must be no earlier than due (less EARLY) and no later
-    than due + late."""
+    """Prints what was measured, a time or a desktop.Moment that was looked for; it must be no
+    earlier than due (less EARLY) and no later than due + late. Of a Moment, only one that came
+    surely too early or too late fails: the looks' own slowness is no fault of the program's."""
+    if isinstance(measured, desktop.Moment):
+        print(f"{what}: {measured} (due {due:g} s)")
+        expect(measured.by >= due - EARLY and measured.after <= due + late,
+               f"{what} was {measured}, due {due:g} s")
+        return
     print(f"{what}: {measured:.3f} s (due {due:g} s)")
     expect(due - EARLY <= measured <= due + late, f"{what} was {measured:.3f} s, due {due:g} s")
 
@@ -49,7 +59,7 @@ def end_after_farewell(run, farewell, cues=("act", "deac")):
     """Dismisses the farewell; the process must end with exit code 0 after the closing pause,
     having played the cues and written nothing to standard error."""
     dismissed = run.dismiss(farewell, "the farewell box")
-    code, ended = run.wait_for_end(CLOSING_PAUSE + 3, "the program to end after the farewell")
+    code, ended = run.wait_for_end(CLOSING_PAUSE + WAIT, "the program to end after the farewell")
     print(f"exit code {code}")
     expect(code == 0, f"the program ended with exit code {code}, expected 0")
     expect_about("end after the farewell was dismissed", ended - dismissed, CLOSING_PAUSE)

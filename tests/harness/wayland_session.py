@@ -20,7 +20,7 @@ import sys
 import time
 
 import desktop
-from checks import (LATE, PERIOD_SLACK, ProgramFolders, end_after_farewell, expect_about,
+from checks import (PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell, expect_about,
                     expect_cues, expect_nothing_written)
 from desktop import Failure, expect
 from timeline import FIRST_TICK, PERIOD, TITLE
@@ -41,7 +41,8 @@ class XwaylandSide:
             done = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
                                   capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
         except subprocess.TimeoutExpired:
-            raise Failure(f"{' '.join(argv)} did not return in time") from None
+            raise Failure(f"{' '.join(argv)} did not return within {desktop.TOOL_TIMEOUT:g} s"
+                          ) from None
         if check and done.returncode != 0:
             raise Failure(f"{' '.join(argv)} failed: {done.stderr.strip()}")
         return done.stdout.strip()
@@ -127,7 +128,7 @@ class Player:
             self.process = processes.start(argv + (["--motion"] if motion else []), env=env,
                                            stdout=log, stderr=subprocess.STDOUT)
         self.width, self.height = desktop.wait_until(
-            "the player to cover the monitor", self._size, 15)
+            "the player to cover the monitor", self._size, 30)
 
     def _lines(self):
         with open(self.log_path) as log:
@@ -195,8 +196,7 @@ class Run:
                               f"waiting for {what}: {self.stderr()!r}")
             return [w for w in self.bed.find_windows(BOX_CLASS) if w not in self.boxes_seen]
 
-        found = desktop.wait_until(what, new_boxes, timeout)
-        seen = time.monotonic()
+        found, seen = desktop.wait_for_moment(what, new_boxes, timeout)
         title = self.bed.tool("xdotool", "getwindowname", str(found[0]))
         expect(title == TITLE, f"{what}: the box is titled {title!r}, not {TITLE!r}")
         self.boxes_seen.append(found[0])
@@ -219,11 +219,11 @@ class Run:
             return point if near else None
 
         point = desktop.wait_until(f"the pointer to be over {what} (above the player)",
-                                   over_box, 5, 0.1)
+                                   over_box, 15, 0.1)
         before = time.monotonic()
         clicked = self.user.click(*point)
         desktop.wait_until(f"{what} to close on a click on its OK button",
-                           lambda: not self.bed.window_shown(window), 5)
+                           lambda: not self.bed.window_shown(window), 15)
         if self.player:
             expect(not self.player.buttons(since=before),
                    f"the click on {what} reached the player: the box was below it")
@@ -274,7 +274,7 @@ def start_up(run):
     video and moves the pointer during the pause, which deactivates nothing. Returns when the
     notice was dismissed."""
     run.start()
-    notice, _ = run.wait_for_box("the start-up notice", 20)
+    notice, _ = run.wait_for_box("the start-up notice", 30)
     dismissed = run.dismiss(notice, "the start-up notice")
     run.start_player()
     expect(time.monotonic() - dismissed < 4, "the player took too long to start")
@@ -303,7 +303,7 @@ def expect_clicks(run, clicks, dismissed, slack=0):
 
 def farewell_at_next_tick(run, clicks, what):
     """The farewell box, shown at the tick after the last click; returns the box."""
-    farewell, shown = run.wait_for_box(f"the farewell box after {what}", PERIOD + 2)
+    farewell, shown = run.wait_for_box(f"the farewell box after {what}", PERIOD + WAIT)
     expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
                  PERIOD)
     return farewell
@@ -317,7 +317,7 @@ def watched_session(run, ticks=4, step=(1, 0), slack=0):
     dismissed = start_up(run)
     point = run.bed.click_point()
     clicks = run.player.wait_for_clicks(ticks, dismissed,
-                                        FIRST_TICK + (ticks - 1) * PERIOD + LATE + 3)
+                                        FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed, slack)
     expect_cues(run, ["act"])
     time.sleep(0.5)

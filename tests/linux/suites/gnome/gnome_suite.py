@@ -20,7 +20,7 @@ import time
 
 import desktop
 import wayland_session
-from checks import LATE, end_after_farewell, expect_own_message
+from checks import WAIT, end_after_farewell, expect_own_message
 from desktop import Failure, expect
 from gnome_bed import GnomeSession
 from timeline import FIRST_TICK, PERIOD
@@ -55,7 +55,7 @@ def session_closed(run):
     screen casts, goes away, and mutter ends every session that streams through it): the next
     tick deactivates instead of clicking, and nothing clicks after that."""
     dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)
     closed = time.monotonic()
@@ -63,7 +63,7 @@ def session_closed(run):
     farewell = farewell_at_next_tick(run, clicks, "the session closed")
     # The user's own session went with PipeWire too: a new one dismisses the farewell.
     run.bed.start_pipewire()
-    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 10)
+    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 30)
     # The user's click on the farewell's OK button is the only press since, and it reached the
     # box, not the player (checked by dismiss).
     end_after_farewell(run, farewell)
@@ -84,14 +84,14 @@ def scale_changes(run):
     click point taken in the old layout is no spot of the new one, so the next tick
     deactivates instead of clicking, and nothing clicks after that."""
     dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)
     changed = time.monotonic()
     run.bed.set_scale(1.25)
     farewell = farewell_at_next_tick(run, clicks, "the scale changed")
     # mutter ends every screen cast of the monitor on the change, the user's too.
-    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 10)
+    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 30)
     end_after_farewell(run, farewell)
     expect(not run.player.buttons(since=changed),
            f"the program clicked after the scale changed: {run.player.buttons(since=changed)}")
@@ -103,7 +103,7 @@ def other_monitor(run):
     deactivates instead of clicking. A backend that kept the last position it had seen (the
     click point) would go on clicking wherever the user's pointer is on the other monitor."""
     dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)
     moved = time.monotonic()
@@ -151,7 +151,7 @@ def run_until_box(argv, env, timeout=20):
             if box is not True:
                 x_tool("windowfocus", "--sync", box[0])
                 x_tool("key", "Return")
-            code = desktop.wait_for_exit(process, 5, "the program to end after its box")
+            code = desktop.wait_for_exit(process, 15, "the program to end after its box")
         finally:
             if process.poll() is None:
                 process.kill()

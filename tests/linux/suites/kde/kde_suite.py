@@ -21,7 +21,7 @@ import tempfile
 import time
 
 import desktop
-from checks import LATE, ProgramFolders, end_after_farewell, expect_cues, expect_own_message
+from checks import WAIT, ProgramFolders, end_after_farewell, expect_cues, expect_own_message
 from desktop import Failure, expect
 from kde_bed import KdeSession
 from odd_paths import GRANTABLE, copy_at
@@ -57,7 +57,7 @@ def reader_stopped(run):
     """The program's KWin script is unloaded from outside: no position comes any more, so the
     next tick deactivates instead of clicking, and nothing clicks after that."""
     dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
     expect(run.bed.script_loaded(POINTER_SCRIPT), "the program's KWin script is not loaded")
     time.sleep(0.5)
@@ -77,9 +77,9 @@ def no_grant(args, work, processes):
     run = Run(processes, args, work, bed)
     run.player = Player(processes, bed, work, motion=True)
     run.start()
-    box, _ = run.wait_for_box("the error box", 20)
+    box, _ = run.wait_for_box("the error box", 30)
     run.dismiss(box, "the error box")
-    code, _ = run.wait_for_end(5, "the program to end after its error box")
+    code, _ = run.wait_for_end(15, "the program to end after its error box")
     print(f"exit code {code}, standard error {run.stderr()!r}")
     expect(code == 1, f"exit code {code}, expected 1")
     expect_own_message(run.stderr(), "the permission missing")
@@ -131,20 +131,20 @@ def odd_paths(args, work, processes):
                                       cwd=folders.cwd, stderr=stderr)
             box = desktop.wait_until(f"{copy!r}: its first box",
                                      lambda: process.poll() is not None
-                                     or bed.find_windows(BOX_CLASS), 20)
+                                     or bed.find_windows(BOX_CLASS), 30)
             stderr.seek(0)
             said = stderr.read()
             expect(box is not True and process.poll() is None and said == "",
                    f"{copy!r}: KWin did not let it start (exit code {process.poll()}): {said!r}")
             processes.stop(process)
         desktop.wait_until(f"{copy!r}: its notice to go with it",
-                           lambda: not any(bed.window_shown(w) for w in box), 10)
+                           lambda: not any(bed.window_shown(w) for w in box), 15)
 
 
 def refused_elsewhere(args, work, processes):
-    """Wayland sessions that are neither GNOME's nor KDE Plasma's are refused as before: a
-    KDE desktop whose bus has no KWin, and a wlroots one (Sway); the refusal names the three
-    sessions that work."""
+    """Wayland sessions that are neither GNOME's nor KDE Plasma's are refused: a KDE desktop
+    whose bus has no KWin, and a wlroots one (Sway); the refusal names the three sessions that
+    work."""
     bus = desktop.SessionBus(processes, desktop.clean_environment())
     xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL, bus=False)
     desktop.move_pointer(xvfb.display, 10, 10)
@@ -159,9 +159,9 @@ def refused_elsewhere(args, work, processes):
                                        stdin=subprocess.DEVNULL, stderr=stderr,
                                        start_new_session=True)
             try:
-                box = desktop.wait_for_window(xvfb.display, TITLE, 15)
+                box = desktop.wait_for_window(xvfb.display, TITLE, 30)
                 desktop.dismiss_window(xvfb.display, box)
-                code = desktop.wait_for_exit(process, 5, f"{name}: the program to end")
+                code = desktop.wait_for_exit(process, 15, f"{name}: the program to end")
             finally:
                 if process.poll() is None:
                     process.kill()
