@@ -46,8 +46,8 @@ python3 bench/bench.py --verrimot "$out/linux/verrimot" \
     --python-peer "$root/bench/peers/verrimot-peer.py" --resources "$root/resources" \
     ${exe:+--exe "$exe"} --work "$out/sessions" --out "$out/results.md" "$@"
 
-step "Desktops: X11 and GNOME on Wayland"
-# Debian's own python3: the GNOME session's scripted user needs its GObject bindings.
+step "Desktops: X11, and GNOME and KDE Plasma on Wayland"
+# Debian's own python3: the GNOME and KDE beds need its GObject bindings.
 /usr/bin/python3 bench/desktops.py --verrimot "$out/linux/verrimot" \
     --listener "$out/linux/tests/harness/verrimot_xi_listener" --resources "$root/resources" \
     --kde-user "$out/linux/tests/harness/verrimot_kde_user" \

@@ -31,7 +31,7 @@ struct Desktop {
 };
 
 struct Path {
-    std::string_view name;        // for tests and logs: "x11", "gnome"
+    std::string_view name;        // for tests: "x11", "gnome", "kde"
     std::string_view worksIn;     // where it works, as the user's words: "X11 sessions"
     std::string_view loginChoice; // what to choose on the login screen to get such a session
     Offer (*offer)(const Desktop& desktop);

@@ -1,7 +1,7 @@
 // The ways the Linux build moves, clicks and reads the pointer: one for each kind of session it
-// works in (X11; GNOME's Wayland session through mutter's remote desktop), each in a folder of its
-// own beside this file. The backend chooses one before the program shows anything (choose.h)
-// and from then on goes through it alone.
+// works in (X11; GNOME's Wayland session through mutter's remote desktop; KDE Plasma's through
+// KWin's fake input), each in a folder of its own beside this file. The backend chooses one
+// before the program shows anything (choose.h) and from then on goes through it alone.
 //
 // Every path speaks the program's coordinates: pixels of the primary monitor with the origin at
 // its top-left corner, in the space the path moves and reads the pointer in. That space is also
