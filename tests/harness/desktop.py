@@ -10,8 +10,9 @@ bus of the machine's or of the developer's own desktop, nor on one that GLib wou
 itself (dbus-x11's autolaunch).
 
 Used by the Wine suite (tests/wine), the Linux build's suites (tests/linux/suites: x11,
-browser, gnome, kde), the GNOME and KDE beds (gnome_bed.py, kde_bed.py) and the benchmarks. Python 3 standard library only; the X
-side goes through the xdotool, xprop, xmodmap and ImageMagick command-line tools.
+browser, gnome, kde), the GNOME and KDE beds (gnome_bed.py, kde_bed.py) and the benchmarks.
+Python 3 standard library only; the X side goes through the xdotool, xprop, xmodmap and
+ImageMagick command-line tools.
 """
 
 import os
