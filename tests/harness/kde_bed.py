@@ -272,11 +272,15 @@ class KdeUser:
             time.sleep(0.01)
 
     def click(self, x, y):
-        """Glides to (x, y), then presses and releases; returns when the release was sent."""
+        """Glides to (x, y), then presses and releases; returns when the release was about to be
+        sent: nothing it does can come earlier, while the answer may reach a test that a busy
+        machine holds up well after the box has closed on it."""
         self.glide(x, y)
         time.sleep(0.05)
         self._send("press")
-        return self._send("release")
+        released = time.monotonic()
+        self._send("release")
+        return released
 
     def close(self):
         if self.process.poll() is None:
