@@ -16,8 +16,6 @@
 #include <unistd.h>
 #include <utility>
 
-#include <FL/Fl.H>
-
 namespace lnx {
 namespace {
 
@@ -55,11 +53,11 @@ Ticker::Ticker(std::chrono::nanoseconds interval, std::function<void()> onTick)
         close(fd_);
         throw;
     }
-    Fl::add_fd(fd_, FL_READ, ready, this);
+    watch_.emplace(fd_, [this] { return ready(); });
 }
 
 Ticker::~Ticker() {
-    Fl::remove_fd(fd_);
+    watch_.reset();
     close(fd_);
 }
 
@@ -74,20 +72,21 @@ void Ticker::restart(std::chrono::nanoseconds interval) {
     }
 }
 
-void Ticker::ready(int fd, void* data) {
+bool Ticker::ready() {
     std::uint64_t periods = 0;
     // Read before the tick runs, so that a nested loop (a modal box opened by the handler)
-    // waits for the next due time instead of finding this one again.
-    if (read(fd, &periods, sizeof periods) != static_cast<ssize_t>(sizeof periods) ||
+    // waits for the next due time instead of finding this one again. A timerfd never hangs up:
+    // the watch goes on whatever the read finds.
+    if (read(fd_, &periods, sizeof periods) != static_cast<ssize_t>(sizeof periods) ||
         periods == 0) {
-        return;
+        return true;
     }
-    auto& self = *static_cast<Ticker*>(data);
-    ++self.delivered_;
+    ++delivered_;
     // The handler may restart, or destroy, this ticker: it runs on a copy, and nothing of the
     // ticker is touched after it.
-    const std::function<void()> tick = self.onTick_;
+    const std::function<void()> tick = onTick_;
     tick();
+    return true;
 }
 
 } // namespace lnx

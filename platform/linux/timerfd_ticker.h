@@ -7,9 +7,12 @@
 // does and however late an earlier tick was delivered.
 #pragma once
 
+#include "platform/linux/fltk_descriptor_watch.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace lnx {
 
@@ -31,11 +34,12 @@ public:
     [[nodiscard]] std::int64_t delivered() const { return delivered_; }
 
 private:
-    static void ready(int fd, void* data);
+    bool ready();
 
     int fd_ = -1;
     std::int64_t delivered_ = 0;
     std::function<void()> onTick_;
+    std::optional<DescriptorWatch> watch_;
 };
 
 } // namespace lnx

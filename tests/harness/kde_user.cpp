@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <linux/input-event-codes.h>
 #include <sstream>
 #include <string>
 
@@ -38,7 +39,6 @@ int main() {
         kwin.authenticate("Verrimot's test user", "the scripted user of a test bed");
         std::printf("ready %d %d\n", kwin.primary().width, kwin.primary().height);
         std::fflush(stdout);
-        constexpr unsigned int buttonLeft = 0x110;
         std::string line;
         while (std::getline(std::cin, line)) {
             std::istringstream words(line);
@@ -49,7 +49,7 @@ int main() {
             if (command == "move" && (words >> x >> y)) {
                 kwin.moveTo(x, y);
             } else if (command == "press" || command == "release") {
-                kwin.button(buttonLeft, command == "press");
+                kwin.button(BTN_LEFT, command == "press");
             } else if (command == "quit") {
                 return 0;
             } else {

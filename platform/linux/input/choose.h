@@ -10,28 +10,10 @@
 #include <string>
 #include <string_view>
 
-// Xlib's Display, declared here without the macros of Xlib.h (None, Bool, Status, ...), which
-// clash with the names of code that includes this header, tests among them.
-struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name
-
-namespace lnx {
-class EventHooks;
-class PrimaryMonitor;
-} // namespace lnx
-
 namespace lnx::input {
 
-// What the paths look at when they are offered the session, and build on: the backend's X
-// connection (every session the program works in has an X server, for its boxes), its event
-// hooks and the X server's primary monitor.
-struct Desktop {
-    _XDisplay* display = nullptr;
-    EventHooks* events = nullptr;
-    PrimaryMonitor* primary = nullptr;
-};
-
 struct Path {
-    std::string_view name;        // for tests: "x11", "gnome", "kde"
+    std::string_view name;        // its folder under input/: "x11", "gnome"
     std::string_view worksIn;     // where it works, as the user's words: "X11 sessions"
     std::string_view loginChoice; // what to choose on the login screen to get such a session
     Offer (*offer)(const Desktop& desktop);
@@ -41,7 +23,8 @@ struct Path {
 std::span<const Path> paths();
 
 // The chosen input, or else the text the program ends with: the reason of the first path that
-// was for this session but failed, or the refusal when none was.
+// was for this session but failed, or the refusal when none was (with what the compositor
+// lacks, when a path found it lacking).
 struct Choice {
     std::unique_ptr<Input> input;
     std::string ending;
@@ -51,8 +34,9 @@ Choice choose(std::span<const Path> table, const Desktop& desktop);
 // "A, B and C": where the paths of table work.
 std::string sessionsThatWork(std::span<const Path> table);
 // What the user is told when no path is for this session: that it is a Wayland session the
-// program cannot work in, where it works, and how to get such a session.
-std::string refusal(std::span<const Path> table);
+// program cannot work in (and why, when a path could tell: what its compositor lacks), where it
+// works, and how to get such a session.
+std::string refusal(std::span<const Path> table, std::string_view why = {});
 // What the user is told when no X server can be reached: the refusal in a Wayland session
 // without Xwayland, else that an X display is needed, and why there is none.
 std::string noDisplay(std::string_view reason);

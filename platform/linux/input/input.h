@@ -1,7 +1,8 @@
 // The ways the Linux build moves, clicks and reads the pointer: one for each kind of session it
-// works in (X11; GNOME's Wayland session through mutter's remote desktop; KDE Plasma's through
-// KWin's fake input), each in a folder of its own beside this file. The backend chooses one
-// before the program shows anything (choose.h) and from then on goes through it alone.
+// works in (X11; GNOME's and KDE Plasma's Wayland sessions through their compositors' own
+// interfaces; wlroots compositors through their protocols), each in a folder of its own beside
+// this file. The backend chooses one before the program shows anything (choose.h) and from then
+// on goes through it alone.
 //
 // Every path speaks the program's coordinates: pixels of the primary monitor with the origin at
 // its top-left corner, in the space the path moves and reads the pointer in. That space is also
@@ -12,10 +13,29 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
+// Xlib's Display, declared here without the macros of Xlib.h (None, Bool, Status, ...), which
+// clash with the names of code that includes this header, tests among them.
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name
+
+namespace lnx {
+class EventHooks;
+class PrimaryMonitor;
+} // namespace lnx
+
 namespace lnx::input {
+
+// What the paths look at when they are offered the session, and build on: the backend's X
+// connection (every session the program works in has an X server, for its boxes), its event
+// hooks and the X server's primary monitor.
+struct Desktop {
+    _XDisplay* display = nullptr;
+    EventHooks* events = nullptr;
+    PrimaryMonitor* primary = nullptr;
+};
 
 struct Size {
     std::int32_t width = 0;
@@ -41,25 +61,36 @@ public:
     virtual void setPrimaryButton(bool pressed) = 0;
     // The primary monitor's size in this path's coordinates.
     virtual Size primaryMonitor() = 0;
+    // How many X pixels make one logical pixel of the desktop on the primary monitor: more
+    // than 1 where the compositor lets X clients draw in a scaled monitor's device pixels, so
+    // that the boxes, which are X windows, are drawn that much larger.
+    virtual double xPixelsPerLogicalPixel() { return 1.0; }
+    // Whether the program's boxes must be shown above a full-screen window on their own, where
+    // the compositor keeps a new window below it and gives an X11 window's request to be kept
+    // above no heed (sway does).
+    [[nodiscard]] virtual bool boxesAboveFullScreen() const { return false; }
 };
 
 // What a path answers when it is offered the session: it is open; it is not for this session
-// (the next one is asked); or it is, but it cannot be opened, and the reason is what the
-// program ends with.
+// (the next one is asked); it is, but it cannot be opened, and the reason is what the program
+// ends with; or it is the session's compositor, but that lacks what the program needs, which
+// the refusal then names.
 class Offer {
 public:
-    enum class Answer { opened, notHere, failed };
+    enum class Answer { opened, notHere, failed, lacking };
 
     static Offer opened(std::unique_ptr<Input> input) {
         return {Answer::opened, std::move(input), {}};
     }
     static Offer notHere() { return {Answer::notHere, nullptr, {}}; }
     static Offer failed(std::string reason) { return {Answer::failed, nullptr, std::move(reason)}; }
+    // what: why the program cannot work there, as the refusal's first sentence ends.
+    static Offer lacking(std::string what) { return {Answer::lacking, nullptr, std::move(what)}; }
 
     [[nodiscard]] Answer answer() const { return answer_; }
     // The input, once; nullptr unless opened.
     std::unique_ptr<Input> take() { return std::move(input_); }
-    // In words for the user; empty unless failed.
+    // In words for the user; empty unless failed or lacking.
     [[nodiscard]] const std::string& reason() const { return reason_; }
 
 private:

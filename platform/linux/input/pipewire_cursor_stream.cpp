@@ -13,9 +13,8 @@
 //  [ ] reconnecting a stream that ended: the program deactivates instead.
 #include "platform/linux/input/pipewire_cursor_stream.h"
 
-#include "platform/linux/input/sd_bus.h"
-
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <spa/buffer/buffer.h>
@@ -154,7 +153,8 @@ void CursorStream::LoopDestroy::operator()(pw_loop* loop) const {
     pw_loop_destroy(loop);
 }
 
-CursorStream::CursorStream(std::uint32_t node) {
+CursorStream::CursorStream(std::uint32_t node)
+    : Connection("PipeWire") {
     loop_.reset(pw_loop_new(nullptr));
     if (!loop_) {
         throw OpenError("cannot set up PipeWire");
@@ -168,6 +168,13 @@ CursorStream::CursorStream(std::uint32_t node) {
     if (!core_) {
         throw OpenError("cannot connect to PipeWire (is it running in this session?)");
     }
+    static const pw_core_events coreEvents = [] {
+        pw_core_events e{};
+        e.version = PW_VERSION_CORE_EVENTS;
+        e.error = onCoreError;
+        return e;
+    }();
+    pw_core_add_listener(core_.get(), &coreListener_, &coreEvents, this);
     stream_.reset(
         pw_stream_new(core_.get(), "Verrimot pointer",
                       pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
@@ -195,33 +202,25 @@ CursorStream::CursorStream(std::uint32_t node) {
                           params.size()) < 0) {
         throw OpenError("cannot connect to the screen-cast stream");
     }
-    waitUntilStreaming();
-}
-
-CursorStream::~CursorStream() = default;
-
-void CursorStream::waitUntilStreaming() {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + startTimeout;
-    while (state_ != PW_STREAM_STATE_STREAMING) {
-        if (state_ == PW_STREAM_STATE_ERROR) {
-            const char* error = nullptr;
-            pw_stream_get_state(stream_.get(), &error);
-            throw OpenError(std::string("the screen-cast stream failed: ") +
-                            (error != nullptr ? error : "no reason given"));
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            throw OpenError("the screen-cast stream did not start (is a session manager "
-                            "such as WirePlumber running?)");
-        }
-        pw_loop_iterate(loop_.get(), static_cast<int>(left.count()));
-    }
+    waitUntil(
+        [this] {
+            if (state_ == PW_STREAM_STATE_ERROR) {
+                const char* error = nullptr;
+                pw_stream_get_state(stream_.get(), &error);
+                throw OpenError(std::string("the screen-cast stream failed: ") +
+                                (error != nullptr ? error : "no reason given"));
+            }
+            return state_ == PW_STREAM_STATE_STREAMING;
+        },
+        startTimeout,
+        "the screen-cast stream did not start (is a session manager such as WirePlumber "
+        "running?)");
     if (layout_.size().width <= 0 || layout_.size().height <= 0) {
         throw OpenError("the screen-cast stream did not say the monitor's size");
     }
 }
+
+CursorStream::~CursorStream() = default;
 
 std::optional<Position> CursorStream::position() const {
     if (!layout_.current()) {
@@ -234,9 +233,19 @@ int CursorStream::descriptor() const {
     return pw_loop_get_fd(loop_.get());
 }
 
-void CursorStream::dispatch() {
+bool CursorStream::handle() {
     // A zero timeout: handles what is ready and returns, however much that is.
-    while (pw_loop_iterate(loop_.get(), 0) > 0) {
+    int result = 0;
+    while ((result = pw_loop_iterate(loop_.get(), 0)) > 0) {
+    }
+    return !hungUp_ && (result >= 0 || result == -EINTR);
+}
+
+void CursorStream::onCoreError(void* self, std::uint32_t id, int, int result, const char*) {
+    // The connection itself broke (PipeWire ended): nothing will come on it again. Other errors
+    // are the stream's, and its state says them.
+    if (id == PW_ID_CORE && result == -EPIPE) {
+        static_cast<CursorStream*>(self)->hungUp_ = true;
     }
 }
 

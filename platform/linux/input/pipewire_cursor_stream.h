@@ -4,10 +4,11 @@
 // The compositor (mutter) sends a buffer only when something on the monitor changed (the pointer
 // included), so an unmoving desktop sends nothing and costs nothing; the stream asks for at most a
 // few frames a second, which bounds what it sends while things move. The stream runs on a PipeWire
-// loop of its own that never blocks: its owner calls dispatch() when the loop's descriptor
-// becomes readable.
+// loop of its own that never blocks, dispatched as a connection (connection.h): from FLTK's loop
+// once the owner watches it. PipeWire hanging up ends it.
 #pragma once
 
+#include "platform/linux/input/connection.h"
 #include "platform/linux/input/stream_layout.h"
 
 #include <cstdint>
@@ -23,12 +24,12 @@ struct Position {
     std::int32_t y = 0;
 };
 
-class CursorStream {
+class CursorStream final : public Connection {
 public:
     // Connects to the stream's node and waits (briefly) until it streams; throws OpenError if
     // PipeWire cannot be reached or the stream does not start.
     explicit CursorStream(std::uint32_t node);
-    ~CursorStream();
+    ~CursorStream() override;
     CursorStream(const CursorStream&) = delete;
     CursorStream& operator=(const CursorStream&) = delete;
     CursorStream(CursorStream&&) = delete;
@@ -44,10 +45,11 @@ public:
     // pixels, which the X server (Xwayland) need not use.
     [[nodiscard]] Size size() const { return layout_.size(); }
 
+protected:
     // The loop's descriptor: readable when the stream has something to handle.
-    [[nodiscard]] int descriptor() const;
+    [[nodiscard]] int descriptor() const override;
     // Handles everything that is ready, without blocking.
-    void dispatch();
+    bool handle() override;
 
 private:
     struct Library {
@@ -71,12 +73,12 @@ private:
         void operator()(pw_stream* stream) const { pw_stream_destroy(stream); }
     };
 
+    static void onCoreError(void* self, std::uint32_t id, int seq, int result, const char* message);
     static void onStateChanged(void* self, pw_stream_state old, pw_stream_state state,
                                const char* error);
     static void onParamChanged(void* self, std::uint32_t id, const spa_pod* param);
     static void onProcess(void* self);
 
-    void waitUntilStreaming();
     void formatAgreed(const spa_pod* format);
     void askForCursorMetadata();
     void readLatestBuffer();
@@ -86,7 +88,9 @@ private:
     std::unique_ptr<pw_context, ContextDestroy> context_;
     std::unique_ptr<pw_core, CoreDisconnect> core_;
     std::unique_ptr<pw_stream, StreamDestroy> stream_;
+    spa_hook coreListener_{};
     spa_hook listener_{};
+    bool hungUp_ = false;
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
     StreamLayout layout_;
     std::optional<Position> position_;

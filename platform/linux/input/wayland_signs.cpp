@@ -1,4 +1,5 @@
-// The signs of a Wayland session: the environment's, and the X server's when it is Xwayland.
+// The signs of a Wayland session (the environment's, and the X server's when it is Xwayland), and
+// the desktop it says it is.
 #include "platform/linux/input/wayland_signs.h"
 
 #include <algorithm>
@@ -97,6 +98,22 @@ std::optional<std::string> waylandSign(_XDisplay* display) {
             XQueryExtension(display, "XWAYLAND", &opcode, &eventBase, &errorBase) == True,
         .outputNames = names,
     });
+}
+
+bool desktopListed(const std::optional<std::string>& currentDesktops, std::string_view desktop) {
+    std::string_view list = currentDesktops ? std::string_view(*currentDesktops) : "";
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find(':'), list.size());
+        if (list.substr(0, end) == desktop) {
+            return true;
+        }
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    return false;
+}
+
+bool currentDesktopIs(std::string_view desktop) {
+    return desktopListed(variable("XDG_CURRENT_DESKTOP"), desktop);
 }
 
 } // namespace lnx::input

@@ -1,11 +1,13 @@
 // Whether the program runs inside a Wayland session, whatever DISPLAY says: Wayland sessions set
 // DISPLAY too, for Xwayland, and there the X calls neither move the real pointer nor see where it
-// is. The rule is kept apart from Xlib so that it can be tested on its own.
+// is; and which desktop the session says it is. The rules are kept apart from Xlib so that they
+// can be tested on their own.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's Display, without Xlib.h
 
@@ -26,5 +28,11 @@ std::optional<std::string> waylandEnvironmentSign();
 
 // The environment's signs, then the X server's own (is it Xwayland?).
 std::optional<std::string> waylandSign(_XDisplay* display);
+
+// Whether desktop is one of the colon-separated names of currentDesktops (XDG_CURRENT_DESKTOP's
+// value: "KDE", "ubuntu:GNOME"), compared exactly.
+bool desktopListed(const std::optional<std::string>& currentDesktops, std::string_view desktop);
+// The same of this session's XDG_CURRENT_DESKTOP.
+bool currentDesktopIs(std::string_view desktop);
 
 } // namespace lnx::input

@@ -1,6 +1,6 @@
 // The choice of the input path, on stand-in paths: which one is taken, which ones are asked,
-// and what the program ends with when none can be had. And the refusal, as it is composed from
-// the table's rows.
+// and what the program ends with when none can be had. The refusal, as it is composed from the
+// table's rows. And the real table, which must offer every path the build compiles.
 #include "platform/linux/input/choose.h"
 
 #include <array>
@@ -44,6 +44,12 @@ template <const char* name>
 Offer fails(const Desktop&) {
     asked.emplace_back(name);
     return Offer::failed(std::string(name) + " failed");
+}
+
+template <const char* name>
+Offer lacks(const Desktop&) {
+    asked.emplace_back(name);
+    return Offer::lacking("its compositor offers no " + std::string(name));
 }
 
 constexpr char x11[] = "x11";
@@ -90,6 +96,15 @@ TEST(ChooseInput, TakesTheFirstPathThatIsHereAndAsksNoFurther) {
          nullptr,
          "x11 failed",
          {"x11"}},
+        // A compositor that offers only a part of what a path needs: the refusal, saying what
+        // it lacks, and no later path is asked.
+        {"a compositor that lacks a protocol",
+         {x11Path(isNotHere<x11>), gnomePath(lacks<gnome>), x11Path(opens<x11>)},
+         nullptr,
+         lnx::input::refusal(std::array{x11Path(isNotHere<x11>), gnomePath(isNotHere<gnome>),
+                                        x11Path(isNotHere<x11>)},
+                             "its compositor offers no gnome"),
+         {"x11", "gnome"}},
     };
     for (const auto& c : cases) {
         asked.clear();
@@ -115,6 +130,10 @@ TEST(ChooseInput, TheRefusalNamesWhereEveryPathWorksAndHowToGetThere) {
               "pointer nor click, nor see where the pointer is. It works in X11 sessions and "
               "GNOME's Wayland session: log out, choose an X11 session or GNOME on the login "
               "screen, and start Verrimot again.");
+    EXPECT_EQ(lnx::input::refusal(two, "its compositor offers no virtual pointer"),
+              "Verrimot cannot work in this Wayland session: its compositor offers no virtual "
+              "pointer. It works in X11 sessions and GNOME's Wayland session: log out, choose an "
+              "X11 session or GNOME on the login screen, and start Verrimot again.");
     const std::array three{x11Path(isNotHere<x11>), gnomePath(isNotHere<gnome>),
                            Path{"kde", "KDE Plasma's Wayland session", "Plasma", isNotHere<kde>}};
     EXPECT_EQ(lnx::input::sessionsThatWork(three),
@@ -122,6 +141,16 @@ TEST(ChooseInput, TheRefusalNamesWhereEveryPathWorksAndHowToGetThere) {
     EXPECT_NE(lnx::input::refusal(three).find("choose an X11 session, GNOME or Plasma on the "
                                               "login screen"),
               std::string::npos);
+}
+
+// A path whose folder is compiled but whose row was left out of the table would never be
+// offered: its sessions refused, although the program could work there.
+TEST(ChooseInput, TheTableOffersEveryPathTheBuildCompilesInItsOrder) {
+    std::string names;
+    for (const Path& path : lnx::input::paths()) {
+        names += (names.empty() ? "" : " ") + std::string(path.name);
+    }
+    EXPECT_EQ(names, VERRIMOT_INPUT_PATHS);
 }
 
 } // namespace

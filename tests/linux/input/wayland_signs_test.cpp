@@ -1,8 +1,10 @@
-// Which signs mark a Wayland session. Xwayland cannot be started on a bare test machine, so its
-// two signs are checked here on the names the server would give.
+// Which signs mark a Wayland session, and which desktop a session says it is. Xwayland cannot be
+// started on a bare test machine, so its two signs are checked here on the names the server
+// would give.
 #include "platform/linux/input/wayland_signs.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,21 @@ TEST(WaylandSession, AnyOneSignCounts) {
     };
     for (const SignCase& c : cases) {
         EXPECT_EQ(lnx::input::waylandSign(c.signs).has_value(), c.wayland) << c.what;
+    }
+}
+
+TEST(CurrentDesktop, OneOfTheListedNamesExactly) {
+    const struct {
+        std::optional<std::string> value; // XDG_CURRENT_DESKTOP; nothing: not set
+        bool kde;
+    } cases[] = {
+        {"KDE", true},       {"GNOME", false},      {"ubuntu:GNOME", false}, {"GNOME:KDE", true},
+        {"KDE:GNOME", true}, {":KDE", true},        {"KDE:", true},          {"KDEX", false},
+        {"X-KDE", false},    {"kde", false}, // the names are compared as they are written
+        {"", false},         {std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lnx::input::desktopListed(c.value, "KDE"), c.kde) << c.value.value_or("(unset)");
     }
 }
 

@@ -3,7 +3,7 @@
 // real pointer nor sees where it is over Wayland windows.
 #pragma once
 
-#include "platform/linux/input/choose.h"
+#include "platform/linux/input/input.h"
 
 namespace lnx::input::gnome {
 

@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <linux/input-event-codes.h>
 #include <string>
 #include <utility>
 
@@ -27,16 +29,14 @@ constexpr const char* screenCastName = "org.gnome.Mutter.ScreenCast";
 constexpr const char* remoteSessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
 constexpr const char* screenCastSessionInterface = "org.gnome.Mutter.ScreenCast.Session";
 
-// Linux's input event code of the left button: mutter takes evdev codes.
-constexpr std::int32_t buttonLeft = 0x110;
 // screen-cast cursor-mode "metadata": the position comes with the stream, frames carry none.
 constexpr std::uint32_t cursorModeMetadata = 2;
 // mutter announces the node within a few tens of milliseconds; this is for a busy machine.
 constexpr std::chrono::seconds streamNodeTimeout{5};
 
-std::string readObjectPath(sd_bus_message* reply) {
+std::string readObjectPath(const Message& reply) {
     const char* path = nullptr;
-    if (sd_bus_message_read(reply, "o", &path) < 0 || path == nullptr) {
+    if (sd_bus_message_read(reply.get(), "o", &path) < 0 || path == nullptr) {
         throw OpenError("mutter gave an unreadable answer");
     }
     return path;
@@ -44,64 +44,55 @@ std::string readObjectPath(sd_bus_message* reply) {
 
 } // namespace
 
-bool RemoteDesktop::offeredOn(sd_bus* bus) {
-    return nameHasOwner(bus, remoteDesktopName) && nameHasOwner(bus, screenCastName);
+bool RemoteDesktop::offeredOn(BusConnection& bus) {
+    return bus.nameHasOwner(remoteDesktopName) && bus.nameHasOwner(screenCastName);
 }
 
-RemoteDesktop::RemoteDesktop(Bus bus)
+RemoteDesktop::RemoteDesktop(std::unique_ptr<BusConnection> bus)
     : bus_(std::move(bus)) {
     // Every step answers before the next one is asked: each needs the one before.
-    const auto call = [this](const char* step, const char* name, const char* path,
-                             const char* interface, const char* member, auto... arguments) {
-        BusError error;
-        sd_bus_message* answer = nullptr;
-        const int result = sd_bus_call_method(bus_.get(), name, path, interface, member,
-                                              error.get(), &answer, arguments...);
-        Message reply(answer);
-        if (result < 0) {
-            throw OpenError(std::string("mutter refused to ") + step + ": " +
-                            error.describe(result));
-        }
-        return reply;
-    };
-
-    session_ = readObjectPath(call("create a remote-desktop session", remoteDesktopName,
-                                   "/org/gnome/Mutter/RemoteDesktop", remoteDesktopName,
-                                   "CreateSession", nullptr)
-                                  .get());
+    session_ = readObjectPath(bus_->call("mutter refused to create a remote-desktop session",
+                                         remoteDesktopName, "/org/gnome/Mutter/RemoteDesktop",
+                                         remoteDesktopName, "CreateSession"));
     {
         BusError error;
         char* id = nullptr;
         const int result =
-            sd_bus_get_property_string(bus_.get(), remoteDesktopName, session_.c_str(),
+            sd_bus_get_property_string(bus_->get(), remoteDesktopName, session_.c_str(),
                                        remoteSessionInterface, "SessionId", error.get(), &id);
         const std::unique_ptr<char, decltype(&free)> owned(id, &free);
         if (result < 0 || id == nullptr) {
             throw OpenError("mutter did not tell the remote-desktop session's id: " +
                             error.describe(result));
         }
-        screenCast_ = readObjectPath(
-            call("create a screen-cast session", screenCastName, "/org/gnome/Mutter/ScreenCast",
-                 screenCastName, "CreateSession", "a{sv}", 1, "remote-desktop-session-id", "s", id)
-                .get());
+        screenCast_ = readObjectPath(bus_->call("mutter refused to create a screen-cast session",
+                                                screenCastName, "/org/gnome/Mutter/ScreenCast",
+                                                screenCastName, "CreateSession", "a{sv}", 1,
+                                                "remote-desktop-session-id", "s", id));
     }
-    stream_ = readObjectPath(call("record the primary monitor", screenCastName, screenCast_.c_str(),
-                                  screenCastSessionInterface, "RecordMonitor", "sa{sv}", "", 1,
-                                  "cursor-mode", "u", cursorModeMetadata)
-                                 .get());
+    stream_ =
+        readObjectPath(bus_->call("mutter refused to record the primary monitor", screenCastName,
+                                  screenCast_.c_str(), screenCastSessionInterface, "RecordMonitor",
+                                  "sa{sv}", "", 1, "cursor-mode", "u", cursorModeMetadata));
     // Listening before Start, so that neither the node nor an early Closed can be missed.
     watchSignals();
-    call("start the session", remoteDesktopName, session_.c_str(), remoteSessionInterface, "Start",
-         nullptr);
-    waitForStreamNode();
+    bus_->call("mutter refused to start the session", remoteDesktopName, session_.c_str(),
+               remoteSessionInterface, "Start");
+    bus_->waitUntil(
+        [this] {
+            if (!live_) {
+                throw OpenError("mutter closed the remote-desktop session as it started");
+            }
+            return node_ != 0;
+        },
+        streamNodeTimeout, "mutter did not start the screen-cast stream");
 }
 
 RemoteDesktop::~RemoteDesktop() {
     watches_.clear();
-    if (live_) {
+    if (live()) {
         // mutter would close the session anyway once the connection goes; this says it at once.
-        sd_bus_call_method(bus_.get(), remoteDesktopName, session_.c_str(), remoteSessionInterface,
-                           "Stop", nullptr, nullptr, nullptr);
+        bus_->send(remoteDesktopName, session_.c_str(), remoteSessionInterface, "Stop");
     }
 }
 
@@ -109,8 +100,8 @@ void RemoteDesktop::watchSignals() {
     const auto watch = [this](const char* path, const char* interface, const char* member,
                               sd_bus_message_handler_t handler) {
         sd_bus_slot* slot = nullptr;
-        const int result =
-            sd_bus_match_signal(bus_.get(), &slot, nullptr, path, interface, member, handler, this);
+        const int result = sd_bus_match_signal(bus_->get(), &slot, nullptr, path, interface, member,
+                                               handler, this);
         watches_.emplace_back(slot);
         if (result < 0) {
             BusError none;
@@ -124,77 +115,30 @@ void RemoteDesktop::watchSignals() {
           onStreamAdded);
     // A mutter that ends (or restarts) sends no Closed: its names leave the bus instead.
     for (const char* name : {remoteDesktopName, screenCastName}) {
-        watches_.push_back(watchOwnerLeaving(bus_.get(), name, live_));
+        watches_.push_back(bus_->watchOwnerLeaving(name, live_));
     }
 }
 
-void RemoteDesktop::waitForStreamNode() {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + streamNodeTimeout;
-    while (node_ == 0) {
-        const int result = sd_bus_process(bus_.get(), nullptr);
-        if (result < 0) {
-            BusError none;
-            throw OpenError("lost the session bus: " + none.describe(result));
-        }
-        if (!live_) {
-            throw OpenError("mutter closed the remote-desktop session as it started");
-        }
-        if (result > 0) {
-            continue; // something was handled; there may be more
-        }
-        const auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) {
-            throw OpenError("mutter did not start the screen-cast stream");
-        }
-        sd_bus_wait(bus_.get(),
-                    static_cast<std::uint64_t>(
-                        std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
-    }
-    dispatch(); // what came with the node stays queued inside sd-bus otherwise
-}
-
-void RemoteDesktop::movePointer(double x, double y) {
-    if (!live_) {
+template <class... Arguments>
+void RemoteDesktop::notify(const char* member, const char* types, Arguments... arguments) {
+    if (!live()) {
         return;
     }
-    sent(sd_bus_call_method_async(bus_.get(), nullptr, remoteDesktopName, session_.c_str(),
-                                  remoteSessionInterface, "NotifyPointerMotionAbsolute", onAnswer,
-                                  this, "sdd", stream_.c_str(), x, y));
-}
-
-void RemoteDesktop::setPrimaryButton(bool pressed) {
-    if (!live_) {
-        return;
-    }
-    sent(sd_bus_call_method_async(bus_.get(), nullptr, remoteDesktopName, session_.c_str(),
-                                  remoteSessionInterface, "NotifyPointerButton", onAnswer, this,
-                                  "ib", buttonLeft, static_cast<int>(pressed)));
-}
-
-void RemoteDesktop::sent(int result) {
-    // Written out now: the program may sleep for seconds next, and the loop only watches the
-    // connection for reading.
-    if (result < 0 || sd_bus_flush(bus_.get()) < 0) {
+    if (!bus_->sent(sd_bus_call_method_async(bus_->get(), nullptr, remoteDesktopName,
+                                             session_.c_str(), remoteSessionInterface, member,
+                                             onAnswer, this, types, arguments...))) {
         live_ = false;
     }
 }
 
-int RemoteDesktop::descriptor() const {
-    return sd_bus_get_fd(bus_.get());
+void RemoteDesktop::movePointer(double x, double y) {
+    notify("NotifyPointerMotionAbsolute", "sdd", stream_.c_str(), x, y);
 }
 
-void RemoteDesktop::dispatch() {
-    for (;;) {
-        const int result = sd_bus_process(bus_.get(), nullptr);
-        if (result < 0) {
-            live_ = false; // the connection is gone, and mutter has closed the session with it
-            return;
-        }
-        if (result == 0) {
-            return;
-        }
-    }
+void RemoteDesktop::setPrimaryButton(bool pressed) {
+    // mutter takes evdev button codes.
+    notify("NotifyPointerButton", "ib", static_cast<std::int32_t>(BTN_LEFT),
+           static_cast<int>(pressed));
 }
 
 int RemoteDesktop::onClosed(sd_bus_message*, void* self, sd_bus_error*) {

@@ -5,13 +5,14 @@
 // object's connection for as long as the object does. Pointer moves and button presses are sent
 // without waiting for mutter's answer; an error answer, mutter's Closed signal (the user stopped
 // sharing from the top bar) or mutter leaving the bus make the session no longer live, and it
-// stays so. What arrives on the bus is handled by dispatch(), which the owner calls when the
-// connection's descriptor becomes readable.
+// stays so, as does the bus connection failing. What arrives on the bus is handled by the bus
+// connection's dispatch(), from FLTK's loop once the owner watches it.
 #pragma once
 
 #include "platform/linux/input/sd_bus.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,11 @@ namespace lnx::input::gnome {
 class RemoteDesktop {
 public:
     // Whether mutter's RemoteDesktop and ScreenCast interfaces answer on this bus.
-    static bool offeredOn(sd_bus* bus);
+    static bool offeredOn(BusConnection& bus);
 
     // Opens and starts the sessions on bus and waits (briefly) for the screen-cast stream's
     // PipeWire node; throws OpenError if mutter refuses or does not answer.
-    explicit RemoteDesktop(Bus bus);
+    explicit RemoteDesktop(std::unique_ptr<BusConnection> bus);
     ~RemoteDesktop();
     RemoteDesktop(const RemoteDesktop&) = delete;
     RemoteDesktop& operator=(const RemoteDesktop&) = delete;
@@ -33,17 +34,14 @@ public:
 
     // The PipeWire node that carries the primary monitor's stream.
     [[nodiscard]] std::uint32_t streamNode() const { return node_; }
-    [[nodiscard]] bool live() const { return live_; }
+    // Until mutter closes the session or the bus connection fails.
+    [[nodiscard]] bool live() const { return live_ && bus_->live(); }
+    BusConnection& bus() { return *bus_; }
 
     // Puts the pointer at (x, y) of the recorded monitor, in the stream's pixels.
     void movePointer(double x, double y);
     // Presses or releases the primary button.
     void setPrimaryButton(bool pressed);
-
-    // The bus connection's descriptor: readable when something has arrived.
-    [[nodiscard]] int descriptor() const;
-    // Handles everything that has arrived on the bus, without blocking.
-    void dispatch();
 
 private:
     static int onClosed(sd_bus_message* message, void* self, sd_bus_error* error);
@@ -51,11 +49,11 @@ private:
     static int onAnswer(sd_bus_message* message, void* self, sd_bus_error* error);
 
     void watchSignals();
-    void waitForStreamNode();
-    // After an asynchronous call was queued (result is sd-bus's): sends it out now.
-    void sent(int result);
+    // Sends a call on the session whose answer is only looked at for an error.
+    template <class... Arguments>
+    void notify(const char* member, const char* types, Arguments... arguments);
 
-    Bus bus_;
+    std::unique_ptr<BusConnection> bus_;
     std::string session_;       // the remote-desktop session's object path
     std::string screenCast_;    // the linked screen-cast session's object path
     std::string stream_;        // the monitor stream's object path

@@ -2,9 +2,9 @@
 // clicks, and the session bus for the script's reports of the pointer.
 //
 // Both are opened before the program shows anything and kept until the process ends. KWin
-// going away, the script unloaded from outside and a change of the primary output's layout all
-// make the reads fail from then on, and the clicks are dropped: the next tick deactivates, as
-// for a move.
+// going away, either connection failing, the script unloaded from outside and a change of the
+// primary output's layout all make the reads fail from then on, and the clicks are dropped: the
+// next tick deactivates, as for a move.
 //
 // Implemented:
 //  [X] the offer: a Wayland sign, a KDE desktop, KWin on the session bus; the grant's absence
@@ -21,35 +21,15 @@
 #include "platform/linux/input/kde/kwin_wayland.h"
 #include "platform/linux/input/sd_bus.h"
 #include "platform/linux/input/wayland_signs.h"
+#include "platform/linux/linux_screen.h"
 
-#include <chrono>
-#include <cstdlib>
+#include <linux/input-event-codes.h>
+#include <memory>
 #include <string>
-#include <string_view>
-
-#include <FL/Fl.H>
+#include <vector>
 
 namespace lnx::input::kde {
 namespace {
-
-// Linux's input event code of the left button: KWin takes evdev codes.
-constexpr std::uint32_t buttonLeft = 0x110;
-// How long a check that the script is still loaded holds: a tick reads the pointer twice,
-// and one round trip to KWin a tick finds an unloaded script by the next tick.
-constexpr std::chrono::milliseconds loadedCheckHolds{1000};
-
-bool kdeDesktop() {
-    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-    std::string_view list = desktops != nullptr ? desktops : "";
-    while (!list.empty()) {
-        const std::size_t end = std::min(list.find(':'), list.size());
-        if (list.substr(0, end) == "KDE") {
-            return true;
-        }
-        list.remove_prefix(std::min(end + 1, list.size()));
-    }
-    return false;
-}
 
 std::string noGrant() {
     return "Verrimot needs KDE Plasma's permission to move the pointer and click, which KDE "
@@ -62,34 +42,21 @@ std::string noGrant() {
 
 class KdeInput final : public Input {
 public:
-    KdeInput(std::unique_ptr<KwinWayland> wayland, Bus bus)
+    KdeInput(std::unique_ptr<KwinWayland> wayland, std::unique_ptr<BusConnection> bus,
+             PrimaryMonitor& xPrimary)
         : wayland_(std::move(wayland))
-        , script_(std::move(bus)) {
+        , script_(std::move(bus))
+        , xPrimary_(&xPrimary) {
         wayland_->authenticate("Verrimot", "to keep a video playing by clicking its \"Are You "
                                            "Still Watching?\" button");
-        checked_ = std::chrono::steady_clock::now();
-        Fl::add_fd(wayland_->descriptor(), FL_READ, onWaylandReadable, this);
-        Fl::add_fd(script_.descriptor(), FL_READ, onBusReadable, this);
+        wayland_->watch([this] { sendHeldButtons(); });
+        script_.bus().watch([this] { sendHeldButtons(); });
     }
-
-    ~KdeInput() override {
-        Fl::remove_fd(script_.descriptor());
-        if (watchingWayland_) {
-            Fl::remove_fd(wayland_->descriptor());
-        }
-    }
-    KdeInput(const KdeInput&) = delete;
-    KdeInput& operator=(const KdeInput&) = delete;
-    KdeInput(KdeInput&&) = delete;
-    KdeInput& operator=(KdeInput&&) = delete;
 
     bool cursorPosition(platform::Point& point) override {
         dispatch();
-        const auto now = std::chrono::steady_clock::now();
-        if (now - checked_ >= loadedCheckHolds) {
-            script_.checkLoaded();
-            checked_ = now;
-        }
+        // Answered within a millisecond; the click that follows this read waits for it.
+        script_.askLoaded();
         const auto& position = script_.position();
         if (!live() || !position) {
             return false;
@@ -109,11 +76,23 @@ public:
         return true;
     }
 
+    // A click goes out once KWin has said that the script read just now is still loaded: a
+    // script unloaded since would not have reported a move, and the click could land where the
+    // user has taken the pointer. Until then it is held (only the latest click), and dropped
+    // if the answer is no.
     void setPrimaryButton(bool pressed) override {
         dispatch();
-        if (live()) {
-            wayland_->button(buttonLeft, pressed);
+        if (!live()) {
+            return;
         }
+        if (!script_.answerPending()) {
+            wayland_->button(BTN_LEFT, pressed);
+            return;
+        }
+        if (pressed) {
+            held_.clear();
+        }
+        held_.push_back(pressed);
     }
 
     Size primaryMonitor() override {
@@ -121,43 +100,57 @@ public:
         return {primary.width, primary.height};
     }
 
-private:
-    static void onWaylandReadable(int, void* self) { static_cast<KdeInput*>(self)->dispatch(); }
-    static void onBusReadable(int, void* self) { static_cast<KdeInput*>(self)->script_.dispatch(); }
+    // On a scaled output KWin lets X clients scale themselves: Xwayland's monitor is then the
+    // output's device pixels, its logical size times the scale (at 175 %, 1920 X pixels for
+    // 1097 logical ones). Where KWin scales X clients itself, the two sizes are the same.
+    double xPixelsPerLogicalPixel() override {
+        const Area logical = wayland_->primary();
+        const int xWidth = xPrimary_->area().width;
+        return logical.width > 0 && xWidth > 0 ? static_cast<double>(xWidth) / logical.width : 1.0;
+    }
 
+private:
     [[nodiscard]] bool live() const { return wayland_->current() && script_.live(); }
 
     // What has arrived but not yet been handled is handled first, so that a move or KWin's
     // going that came in just now counts.
     void dispatch() {
         wayland_->dispatch();
-        script_.dispatch();
-        // A connection that has hung up stays readable: FLTK would call back without end.
-        if (watchingWayland_ && !wayland_->current()) {
-            Fl::remove_fd(wayland_->descriptor());
-            watchingWayland_ = false;
+        script_.bus().dispatch();
+        sendHeldButtons();
+    }
+
+    void sendHeldButtons() {
+        if (held_.empty() || script_.answerPending()) {
+            return;
         }
+        if (live()) {
+            for (const bool pressed : held_) {
+                wayland_->button(BTN_LEFT, pressed);
+            }
+        }
+        held_.clear();
     }
 
     std::unique_ptr<KwinWayland> wayland_;
     CursorScript script_;
-    std::chrono::steady_clock::time_point checked_;
-    bool watchingWayland_ = true;
+    PrimaryMonitor* xPrimary_; // Xwayland's, where the boxes show
+    std::vector<bool> held_;   // presses and releases waiting for KWin's answer
 };
 
 } // namespace
 
 Offer offer(const Desktop& desktop) {
-    if (!kdeDesktop() || !waylandSign(desktop.display)) {
+    if (!currentDesktopIs("KDE") || !waylandSign(desktop.display)) {
         return Offer::notHere();
     }
-    Bus bus;
+    std::unique_ptr<BusConnection> bus;
     try {
-        bus = openSessionBus();
+        bus = std::make_unique<BusConnection>();
     } catch (const OpenError&) {
         return Offer::notHere(); // no session bus: nothing there can be KWin's
     }
-    if (!nameHasOwner(bus.get(), "org.kde.KWin")) {
+    if (!bus->nameHasOwner("org.kde.KWin")) {
         return Offer::notHere();
     }
     try {
@@ -165,7 +158,8 @@ Offer offer(const Desktop& desktop) {
         if (!wayland->offersFakeInput()) {
             return Offer::failed(noGrant());
         }
-        return Offer::opened(std::make_unique<KdeInput>(std::move(wayland), std::move(bus)));
+        return Offer::opened(
+            std::make_unique<KdeInput>(std::move(wayland), std::move(bus), *desktop.primary));
     } catch (const OpenError& error) {
         return Offer::failed(
             "Verrimot cannot use KDE Plasma's Wayland session: " + std::string(error.what()) + ".");

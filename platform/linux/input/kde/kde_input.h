@@ -3,7 +3,7 @@
 // pretend one.
 #pragma once
 
-#include "platform/linux/input/choose.h"
+#include "platform/linux/input/input.h"
 
 namespace lnx::input::kde {
 

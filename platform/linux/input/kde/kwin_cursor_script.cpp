@@ -7,7 +7,8 @@
 // /Scripting/Script<n>, Plasma 5 at /<n>.
 //
 // Implemented:
-//  [X] the leftover unloaded, the script loaded from a memfd and run, its first report awaited.
+//  [X] a slot of our own; the leftovers of slots nobody owns unloaded; the script loaded from a
+//      memfd and run, its first report awaited.
 //  [X] the reports believed from KWin's connection only; KWin leaving the bus, the connection
 //      failing and the script unloaded from outside all end the reader's life.
 // Not implemented:
@@ -21,7 +22,6 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/mman.h>
-#include <thread>
 #include <unistd.h>
 
 namespace lnx::input::kde {
@@ -32,11 +32,19 @@ constexpr const char* scriptingInterface = "org.kde.kwin.Scripting";
 constexpr const char* scriptInterface = "org.kde.kwin.Script";
 constexpr const char* callbackPath = "/org/verrimot/Cursor";
 constexpr const char* callbackInterface = "org.verrimot.Cursor";
-// The one name our script has in KWin, so that a crashed run's is found again.
-constexpr const char* pluginName = "verrimot-pointer";
+// How many instances may run at once; each holds one slot.
+constexpr int slotCount = 16;
 // KWin answers in milliseconds; these are for a busy machine.
 constexpr std::chrono::seconds answerTimeout{5};
 constexpr std::chrono::seconds unloadTimeout{2};
+
+std::string slotName(int slot) {
+    return "org.verrimot.Slot" + std::to_string(slot);
+}
+
+std::string slotPlugin(int slot) {
+    return "verrimot-pointer-" + std::to_string(slot);
+}
 
 // One coordinate of a report, whichever number type KWin's JavaScript engine gave it.
 bool readCoordinate(sd_bus_message* message, std::int32_t& value) {
@@ -61,51 +69,134 @@ bool readCoordinate(sd_bus_message* message, std::int32_t& value) {
 
 } // namespace
 
-CursorScript::CursorScript(Bus bus)
+CursorScript::CursorScript(std::unique_ptr<BusConnection> bus)
     : bus_(std::move(bus)) {
-    sd_bus_set_method_call_timeout(
-        bus_.get(),
-        static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(answerTimeout).count()));
-    const char* unique = nullptr;
-    if (sd_bus_get_unique_name(bus_.get(), &unique) < 0 || unique == nullptr) {
-        throw OpenError("the session bus gave no name to this connection");
+    unique_ = bus_->uniqueName();
+    const std::optional<std::string> owner = bus_->nameOwner(kwinName);
+    if (!owner) {
+        throw OpenError("KWin is not on the session bus");
     }
-    unique_ = unique;
-    {
-        BusError error;
-        sd_bus_message* answer = nullptr;
-        const int result = sd_bus_call_method(bus_.get(), "org.freedesktop.DBus",
-                                              "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                              "GetNameOwner", error.get(), &answer, "s", kwinName);
-        const Message reply(answer);
-        const char* owner = nullptr;
-        if (result < 0 || sd_bus_message_read(reply.get(), "s", &owner) < 0 || owner == nullptr) {
-            throw OpenError("KWin is not on the session bus: " + error.describe(result));
-        }
-        kwinOwner_ = owner;
-    }
+    kwinOwner_ = *owner;
     sd_bus_slot* slot = nullptr;
-    const int result = sd_bus_add_object(bus_.get(), &slot, callbackPath, onCall, this);
+    const int result = sd_bus_add_object(bus_->get(), &slot, callbackPath, onCall, this);
     slots_.emplace_back(slot);
     if (result < 0) {
         throw OpenError(std::string("cannot serve KWin's reports: ") + std::strerror(-result));
     }
     // A KWin that ends (or restarts) takes our script with it; its name leaves the bus.
-    slots_.push_back(watchOwnerLeaving(bus_.get(), kwinName, live_));
-    unloadLeftover();
+    slots_.push_back(bus_->watchOwnerLeaving(kwinName, live_));
+    takeSlot();
     load();
-    waitForFirstReport();
+    bus_->waitUntil(
+        [this] {
+            if (!live()) {
+                throw OpenError("KWin left the session bus as its script started");
+            }
+            return position_.has_value();
+        },
+        answerTimeout, "KWin's script did not report where the pointer is");
+    // The first report proves KWin has read the script: the memory can go.
+    close(memfd_);
+    memfd_ = -1;
+    running_ = true;
 }
 
 CursorScript::~CursorScript() {
-    if (live_) {
-        unload();
+    question_.reset();
+    if (live()) {
+        // Written out as the connection closes; KWin unloads the script after we have gone.
+        bus_->send(kwinName, "/Scripting", scriptingInterface, "unloadScript", "s",
+                   pluginName_.c_str());
     }
     slots_.clear();
     if (memfd_ >= 0) {
         close(memfd_);
     }
+}
+
+void CursorScript::takeSlot() {
+    // Every slot nobody owns is taken for a moment, so that its leftover, if it has one, is
+    // unloaded by us alone; the first one stays ours.
+    int ours = -1;
+    for (int slot = 0; slot < slotCount; ++slot) {
+        const std::string name = slotName(slot);
+        const int result = sd_bus_request_name(bus_->get(), name.c_str(), 0);
+        if (result == -EEXIST) {
+            continue; // another instance's
+        }
+        if (result < 0) {
+            BusError none;
+            throw OpenError("cannot take a name on the session bus: " + none.describe(result));
+        }
+        unloadLeftover(slotPlugin(slot));
+        if (ours < 0) {
+            ours = slot;
+        } else {
+            sd_bus_release_name(bus_->get(), name.c_str());
+        }
+    }
+    if (ours < 0) {
+        throw OpenError("Verrimot already runs " + std::to_string(slotCount) +
+                        " times in this session");
+    }
+    pluginName_ = slotPlugin(ours);
+}
+
+void CursorScript::ask(const std::string& plugin) {
+    sd_bus_slot* slot = nullptr;
+    const int result =
+        sd_bus_call_method_async(bus_->get(), &slot, kwinName, "/Scripting", scriptingInterface,
+                                 "isScriptLoaded", onLoadedAnswer, this, "s", plugin.c_str());
+    question_.reset(slot);
+    pending_ = bus_->sent(result);
+    if (!pending_) {
+        loaded_ = false;
+    }
+}
+
+void CursorScript::askLoaded() {
+    if (!pending_ && live()) {
+        ask(pluginName_);
+    }
+}
+
+int CursorScript::onLoadedAnswer(sd_bus_message* message, void* data, sd_bus_error*) {
+    auto* self = static_cast<CursorScript*>(data);
+    int loaded = 0;
+    // An error answer (KWin gone, no answer in time) counts as not loaded.
+    const bool yes = sd_bus_message_is_method_error(message, nullptr) == 0 &&
+                     sd_bus_message_read(message, "b", &loaded) >= 0 && loaded != 0;
+    self->pending_ = false;
+    self->loaded_ = yes;
+    if (self->running_ && !yes) {
+        self->live_ = false;
+    }
+    return 0;
+}
+
+void CursorScript::unloadLeftover(const std::string& plugin) {
+    ask(plugin);
+    bus_->waitUntil([this] { return !pending_; }, answerTimeout,
+                    "KWin did not say which scripts it has loaded");
+    if (loaded_ != true) {
+        return;
+    }
+    bus_->send(kwinName, "/Scripting", scriptingInterface, "unloadScript", "s", plugin.c_str());
+    // KWin deletes an unloaded script on its next pass, and until then a script of the same
+    // name cannot be loaded: asked again as soon as each answer comes.
+    ask(plugin);
+    bus_->waitUntil(
+        [this, &plugin] {
+            if (pending_) {
+                return false;
+            }
+            if (loaded_ == true) {
+                ask(plugin);
+                return false;
+            }
+            return true;
+        },
+        unloadTimeout, "KWin did not unload the script a previous run of Verrimot left");
 }
 
 std::string CursorScript::scriptText() const {
@@ -122,37 +213,6 @@ std::string CursorScript::scriptText() const {
            "})();\n";
 }
 
-bool CursorScript::loaded() {
-    BusError error;
-    sd_bus_message* answer = nullptr;
-    const int result = sd_bus_call_method(bus_.get(), kwinName, "/Scripting", scriptingInterface,
-                                          "isScriptLoaded", error.get(), &answer, "s", pluginName);
-    const Message reply(answer);
-    int isLoaded = 0;
-    return result >= 0 && sd_bus_message_read(reply.get(), "b", &isLoaded) >= 0 && isLoaded != 0;
-}
-
-void CursorScript::unload() {
-    sd_bus_call_method(bus_.get(), kwinName, "/Scripting", scriptingInterface, "unloadScript",
-                       nullptr, nullptr, "s", pluginName);
-}
-
-void CursorScript::unloadLeftover() {
-    if (!loaded()) {
-        return;
-    }
-    unload();
-    // KWin deletes an unloaded script on its next pass, and until then a script of the same
-    // name cannot be loaded.
-    const auto deadline = std::chrono::steady_clock::now() + unloadTimeout;
-    while (loaded()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            throw OpenError("KWin did not unload the script a previous run of Verrimot left");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
 void CursorScript::load() {
     const std::string text = scriptText();
     memfd_ = memfd_create("verrimot-pointer.js", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -167,19 +227,13 @@ void CursorScript::load() {
     fcntl(memfd_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     const std::string path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(memfd_);
 
-    const std::vector<std::string> scripting = childNodes("/Scripting");
-    const std::vector<std::string> root = childNodes("/");
-    BusError error;
-    sd_bus_message* answer = nullptr;
-    const int result =
-        sd_bus_call_method(bus_.get(), kwinName, "/Scripting", scriptingInterface, "loadScript",
-                           error.get(), &answer, "ss", path.c_str(), pluginName);
-    const Message reply(answer);
+    const std::vector<std::string> scripting = bus_->childNodes(kwinName, "/Scripting");
+    const std::vector<std::string> root = bus_->childNodes(kwinName, "/");
+    const Message reply =
+        bus_->call("KWin refused to load its script", kwinName, "/Scripting", scriptingInterface,
+                   "loadScript", "ss", path.c_str(), pluginName_.c_str());
     std::int32_t id = -1;
-    if (result < 0 || sd_bus_message_read(reply.get(), "i", &id) < 0) {
-        throw OpenError("KWin refused to load its script: " + error.describe(result));
-    }
-    if (id < 0) {
+    if (sd_bus_message_read(reply.get(), "i", &id) < 0 || id < 0) {
         throw OpenError("KWin refused to load its script");
     }
     const auto had = [](const std::vector<std::string>& nodes, const std::string& name) {
@@ -190,13 +244,8 @@ void CursorScript::load() {
 
 void CursorScript::run(int id, bool taken) {
     if (taken) {
-        BusError error;
-        const int result =
-            sd_bus_call_method(bus_.get(), kwinName, "/Scripting", scriptingInterface, "start",
-                               error.get(), nullptr, "");
-        if (result < 0) {
-            throw OpenError("KWin did not start its script: " + error.describe(result));
-        }
+        bus_->call("KWin did not start its script", kwinName, "/Scripting", scriptingInterface,
+                   "start");
         return;
     }
     std::string errors;
@@ -204,7 +253,7 @@ void CursorScript::run(int id, bool taken) {
          {"/Scripting/Script" + std::to_string(id), "/" + std::to_string(id)}) {
         BusError error;
         // KWin answers once it has read and evaluated the script.
-        const int result = sd_bus_call_method(bus_.get(), kwinName, path.c_str(), scriptInterface,
+        const int result = sd_bus_call_method(bus_->get(), kwinName, path.c_str(), scriptInterface,
                                               "run", error.get(), nullptr, "");
         if (result >= 0) {
             return;
@@ -216,78 +265,6 @@ void CursorScript::run(int id, bool taken) {
         }
     }
     throw OpenError("KWin did not run its script: " + errors);
-}
-
-std::vector<std::string> CursorScript::childNodes(const char* path) {
-    BusError error;
-    sd_bus_message* answer = nullptr;
-    const int result =
-        sd_bus_call_method(bus_.get(), kwinName, path, "org.freedesktop.DBus.Introspectable",
-                           "Introspect", error.get(), &answer, "");
-    const Message reply(answer);
-    const char* xml = nullptr;
-    std::vector<std::string> nodes;
-    if (result < 0 || sd_bus_message_read(reply.get(), "s", &xml) < 0 || xml == nullptr) {
-        return nodes;
-    }
-    const std::string_view text(xml);
-    constexpr std::string_view tag = "<node name=\"";
-    for (std::size_t at = text.find(tag); at != std::string_view::npos; at = text.find(tag, at)) {
-        at += tag.size();
-        const std::size_t end = text.find('"', at);
-        if (end == std::string_view::npos) {
-            break;
-        }
-        nodes.emplace_back(text.substr(at, end - at));
-    }
-    return nodes;
-}
-
-void CursorScript::waitForFirstReport() {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + answerTimeout;
-    while (!position_) {
-        dispatch();
-        if (!live_) {
-            throw OpenError("KWin left the session bus as its script started");
-        }
-        if (position_) {
-            break;
-        }
-        const auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) {
-            throw OpenError("KWin's script did not report where the pointer is");
-        }
-        sd_bus_wait(bus_.get(),
-                    static_cast<std::uint64_t>(
-                        std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
-    }
-    // The first report proves KWin has read the script: the memory can go.
-    close(memfd_);
-    memfd_ = -1;
-}
-
-void CursorScript::checkLoaded() {
-    if (live_ && !loaded()) {
-        live_ = false;
-    }
-}
-
-int CursorScript::descriptor() const {
-    return sd_bus_get_fd(bus_.get());
-}
-
-void CursorScript::dispatch() {
-    for (;;) {
-        const int result = sd_bus_process(bus_.get(), nullptr);
-        if (result < 0) {
-            live_ = false; // the connection is gone, and KWin's reports with it
-            return;
-        }
-        if (result == 0) {
-            return;
-        }
-    }
 }
 
 int CursorScript::onCall(sd_bus_message* message, void* data, sd_bus_error* error) {

@@ -7,14 +7,25 @@
 // come to the object /org/verrimot/Cursor, method org.verrimot.Cursor.Moved(x, y); only KWin's
 // own connection (the owner of org.kde.KWin) is believed.
 //
-// KWin keeps a script loaded when its client dies, so a crashed run's script (of the same plugin
-// name) is unloaded first, and ours is unloaded when this object goes. A script unloaded by
-// someone else, or KWin leaving the bus, ends the reader's life: positions stop coming.
+// Several instances run side by side, each with a script of its own: an instance holds a
+// numbered slot, the well-known bus name org.verrimot.Slot<k>, for as long as its connection
+// lasts, and loads its script under that slot's plugin name, verrimot-pointer-<k>. KWin keeps a
+// script loaded when its client dies (a SIGKILL), so a script found under a slot's plugin name
+// while nobody owns the slot's name is a leftover: the next start unloads it, having taken the
+// name first, so that two starts never unload each other's. Ours is unloaded when this object
+// goes.
+//
+// KWin sends nothing when a script is unloaded (neither org.kde.kwin.Scripting nor the script's
+// own object has a signal, and the object simply leaves the bus), so whether ours is still
+// loaded is asked at each read, without waiting: the path holds its clicks back until KWin's
+// answer has come (kde_input.cpp). A script unloaded by someone else, KWin leaving the bus or the
+// connection failing end the reader's life: positions stop coming.
 #pragma once
 
 #include "platform/linux/input/sd_bus.h"
 #include "platform/platform.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +34,9 @@ namespace lnx::input::kde {
 
 class CursorScript {
 public:
-    // Loads and runs the script on bus and waits (briefly) for its first report; throws
-    // OpenError if KWin refuses or does not answer.
-    explicit CursorScript(Bus bus);
+    // Takes a slot on bus, loads and runs the script there and waits (briefly) for its first
+    // report; throws OpenError if KWin refuses or does not answer.
+    explicit CursorScript(std::unique_ptr<BusConnection> bus);
     ~CursorScript();
     CursorScript(const CursorScript&) = delete;
     CursorScript& operator=(const CursorScript&) = delete;
@@ -34,34 +45,40 @@ public:
 
     // The pointer where KWin last reported it, in its global logical coordinates.
     [[nodiscard]] const std::optional<platform::Point>& position() const { return position_; }
-    // False once KWin has left the bus, the connection failed or the script is gone.
-    [[nodiscard]] bool live() const { return live_; }
-    // Asks KWin whether the script is still loaded (a round trip); live() says the answer.
-    void checkLoaded();
+    // False once KWin has left the bus, the connection failed or KWin said the script is gone.
+    [[nodiscard]] bool live() const { return live_ && bus_->live(); }
+    // Asks KWin whether the script is still loaded, unless a question is out already; the
+    // answer comes with a later dispatch of the bus, and live() says it.
+    void askLoaded();
+    // Whether a question is out that KWin has not answered yet.
+    [[nodiscard]] bool answerPending() const { return pending_; }
 
-    // The bus connection's descriptor: readable when something has arrived.
-    [[nodiscard]] int descriptor() const;
-    // Handles everything that has arrived on the bus, without blocking.
-    void dispatch();
+    // The plugin name the script is loaded under.
+    [[nodiscard]] const std::string& pluginName() const { return pluginName_; }
+    BusConnection& bus() { return *bus_; }
 
 private:
     static int onCall(sd_bus_message* message, void* self, sd_bus_error* error);
+    static int onLoadedAnswer(sd_bus_message* message, void* self, sd_bus_error* error);
 
     [[nodiscard]] std::string scriptText() const;
-    [[nodiscard]] bool loaded();
-    void unload();
-    void unloadLeftover();
+    void ask(const std::string& plugin);
+    void takeSlot();
+    void unloadLeftover(const std::string& plugin);
     void load();
     void run(int id, bool taken);
-    void waitForFirstReport();
-    std::vector<std::string> childNodes(const char* path);
 
-    Bus bus_;
+    std::unique_ptr<BusConnection> bus_;
     std::vector<Slot> slots_;
+    Slot question_; // the isScriptLoaded call that is out, if one is
     std::string unique_;
     std::string kwinOwner_;
+    std::string pluginName_;
     int memfd_ = -1;
     std::optional<platform::Point> position_;
+    std::optional<bool> loaded_; // KWin's last answer
+    bool pending_ = false;
+    bool running_ = false; // our script reported: an answer of "not loaded" ends the reader
     bool live_ = true;
 };
 

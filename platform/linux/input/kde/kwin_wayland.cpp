@@ -14,10 +14,10 @@
 
 #include "fake-input-client.h"
 #include "kde-output-order-v1-client.h"
+#include "platform/linux/input/wayland_display.h"
 #include "xdg-output-unstable-v1-client.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <poll.h>
 #include <string_view>
 #include <wayland-client.h>
@@ -102,7 +102,8 @@ struct Listeners {
 };
 
 KwinWayland::KwinWayland()
-    : display_(wl_display_connect(nullptr)) {
+    : Connection("KWin's Wayland display")
+    , display_(wl_display_connect(nullptr)) {
     if (display_ == nullptr) {
         throw OpenError("cannot connect to KWin's Wayland display");
     }
@@ -111,7 +112,7 @@ KwinWayland::KwinWayland()
     sync_ = wl_display_sync(display_);
     wl_callback_add_listener(sync_, &Listeners::sync, this);
     sent();
-    waitUntilStarted(startTimeout);
+    waitUntil([this] { return started_; }, startTimeout, "KWin's Wayland display did not answer");
     const Output* output = primaryOutput();
     if (output == nullptr || output->logical.width <= 0 || output->logical.height <= 0) {
         throw OpenError("KWin did not say where its primary output is");
@@ -143,24 +144,6 @@ KwinWayland::~KwinWayland() {
     wl_registry_destroy(registry_);
     wl_display_flush(display_); // the last release reaches KWin before we go
     wl_display_disconnect(display_);
-}
-
-void KwinWayland::waitUntilStarted(std::chrono::milliseconds timeout) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!started_) {
-        if (lost_) {
-            throw OpenError("KWin's Wayland display closed the connection");
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            throw OpenError("KWin's Wayland display did not answer");
-        }
-        pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
-        poll(&readable, 1, static_cast<int>(left.count()));
-        dispatch();
-    }
 }
 
 int KwinWayland::descriptor() const {
@@ -236,34 +219,18 @@ void KwinWayland::onSynced(void* data, wl_callback* callback, std::uint32_t) {
     self->started_ = true;
 }
 
-void KwinWayland::dispatch() {
-    if (lost_) {
-        return;
+bool KwinWayland::handle() {
+    if (!handleArrived(display_)) {
+        return false;
     }
-    while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0) {
-            lose();
-            return;
-        }
+    // What the handlers asked for (the start's second round trip).
+    if (!sent()) {
+        return false;
     }
-    pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
-    if (poll(&readable, 1, 0) > 0) {
-        // Also on a hang-up: reading is what finds the end of the connection.
-        if (wl_display_read_events(display_) < 0) {
-            lose();
-            return;
-        }
-    } else {
-        wl_display_cancel_read(display_);
-    }
-    if (wl_display_dispatch_pending(display_) < 0) {
-        lose();
-        return;
-    }
-    sent(); // what the handlers asked for (the start's second round trip)
     if (watching_) {
         checkLayout();
     }
+    return true;
 }
 
 const KwinWayland::Output* KwinWayland::primaryOutput() const {
@@ -287,20 +254,16 @@ void KwinWayland::checkLayout() {
     }
 }
 
-void KwinWayland::sent() {
-    // EAGAIN (KWin not reading yet, the socket full) leaves the requests queued in libwayland;
-    // the next dispatch() flushes again.
-    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-        lose();
+bool KwinWayland::sent() {
+    if (!flushed(display_)) {
+        fail();
+        return false;
     }
-}
-
-void KwinWayland::lose() {
-    lost_ = true;
+    return true;
 }
 
 void KwinWayland::authenticate(const char* application, const char* reason) {
-    if (fakeInput_ == nullptr || lost_) {
+    if (fakeInput_ == nullptr || !live()) {
         return;
     }
     org_kde_kwin_fake_input_authenticate(fakeInput_, application, reason);
@@ -308,7 +271,7 @@ void KwinWayland::authenticate(const char* application, const char* reason) {
 }
 
 void KwinWayland::moveTo(std::int32_t x, std::int32_t y) {
-    if (fakeInput_ == nullptr || lost_) {
+    if (fakeInput_ == nullptr || !live()) {
         return;
     }
     org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(x),
@@ -317,7 +280,7 @@ void KwinWayland::moveTo(std::int32_t x, std::int32_t y) {
 }
 
 void KwinWayland::button(std::uint32_t code, bool pressed) {
-    if (fakeInput_ == nullptr || lost_) {
+    if (fakeInput_ == nullptr || !live()) {
         return;
     }
     org_kde_kwin_fake_input_button(fakeInput_, code,

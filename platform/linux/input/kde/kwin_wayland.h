@@ -6,12 +6,12 @@
 // (kde_grant.h); to any other client the global is simply not there. Nothing is sent before
 // authenticate(), without which KWin ignores every request.
 //
-// After open(), everything is driven by the connection's descriptor: the owner watches it for
-// reading and calls dispatch(), which reads and handles what has arrived without ever blocking.
-// Each request is flushed at once: the program may sleep for seconds after a click.
+// Once open, it is a connection like the others (connection.h): dispatched from FLTK's loop when
+// the owner watches it, reading and handling what has arrived without ever blocking. Each request
+// is flushed at once: the program may sleep for seconds after a click.
 #pragma once
 
-#include "platform/linux/input/input.h"
+#include "platform/linux/input/connection.h"
 
 #include <chrono>
 #include <cstdint>
@@ -40,12 +40,12 @@ struct Area {
     bool operator==(const Area&) const = default;
 };
 
-class KwinWayland {
+class KwinWayland final : public Connection {
 public:
     // Connects to the display WAYLAND_DISPLAY names and waits (briefly) for the globals and
     // the outputs; throws OpenError when KWin cannot be reached or gives no primary output.
     KwinWayland();
-    ~KwinWayland();
+    ~KwinWayland() override;
     KwinWayland(const KwinWayland&) = delete;
     KwinWayland& operator=(const KwinWayland&) = delete;
     KwinWayland(KwinWayland&&) = delete;
@@ -58,16 +58,17 @@ public:
     // False once the connection is gone, or the primary output has changed its place or its
     // logical size (as a change of its scale or resolution does), or another output became the
     // primary one: a click point taken in the old layout is no particular spot of the new one.
-    [[nodiscard]] bool current() const { return !lost_ && !changed_; }
-
-    [[nodiscard]] int descriptor() const;
-    // Reads and handles whatever has arrived, without blocking; flushes what is queued.
-    void dispatch();
+    [[nodiscard]] bool current() const { return live() && !changed_; }
 
     void authenticate(const char* application, const char* reason);
     void moveTo(std::int32_t x, std::int32_t y); // global logical coordinates
     // The evdev button code (BTN_LEFT) pressed or released.
     void button(std::uint32_t code, bool pressed);
+
+protected:
+    [[nodiscard]] int descriptor() const override;
+    // Reads and handles whatever has arrived, without blocking; flushes what is queued.
+    bool handle() override;
 
 private:
     struct Output;
@@ -78,11 +79,11 @@ private:
     static void onGlobalRemove(void* self, wl_registry* registry, std::uint32_t name);
     static void onSynced(void* self, wl_callback* callback, std::uint32_t data);
     void addXdgOutput(Output& output);
-    void waitUntilStarted(std::chrono::milliseconds timeout);
     [[nodiscard]] const Output* primaryOutput() const;
     void checkLayout();
-    void sent();
-    void lose();
+    // After requests were queued: writes them out; false, and the connection failed, if it is
+    // gone.
+    bool sent();
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
@@ -98,7 +99,6 @@ private:
     Area primary_;
     std::string primaryName_;
     bool watching_ = false; // the primary output is known, and a change of it counts
-    bool lost_ = false;
     bool changed_ = false;
 };
 

@@ -1,7 +1,7 @@
 // X11 sessions: the pointer read and moved with Xlib, the clicks made with XTest.
 #pragma once
 
-#include "platform/linux/input/choose.h"
+#include "platform/linux/input/input.h"
 
 namespace lnx::input::x11 {
 

@@ -21,16 +21,17 @@ import tempfile
 import time
 
 import desktop
-from checks import WAIT, ProgramFolders, end_after_farewell, expect_cues, expect_own_message
+from checks import (WAIT, ProgramFolders, end_after_farewell, expect_about, expect_cues,
+                    expect_own_message)
 from desktop import Failure, expect
 from kde_bed import KdeSession
 from odd_paths import GRANTABLE, copy_at
 from timeline import FIRST_TICK, PERIOD, TITLE
-from wayland_session import (BOX_CLASS, Player, Run, expect_clicks, farewell_at_next_tick,
-                             run_scenario, start_up, watched_session)
+from wayland_session import (BOX_CLASS, Player, Run, expect_clicks, run_scenario, start_up,
+                             watched_session)
 
-# The plugin name of the program's KWin script.
-POINTER_SCRIPT = "verrimot-pointer"
+# The plugin name of the KWin script of the program's first instance, in slot 0.
+POINTER_SCRIPT = "verrimot-pointer-0"
 # How often, at most, KService's cache (KSycoca), through which KWin finds the desktop entry
 # that grants a program its permission, looks for new entries: every 1.5 s.
 KSYCOCA_RECHECK = 1.5
@@ -42,20 +43,27 @@ KSYCOCA_RECHECK = 1.5
 def session(run, ticks=4):
     """Notice, clicks on the native Wayland window at the click point (exactly: KWin's logical
     pixels are the player's), a one-pixel move that the next tick notices without clicking,
-    the farewell above the full-screen window, the closing cue and the end with code 0."""
+    the farewell above the full-screen window, the closing cue and the end with code 0. The
+    notice is its size at 100 %."""
+    run.notice_at_100 = desktop.notice_at_100(run.processes, run.args.verrimot, run.work)
     watched_session(run, ticks)
 
 
-def scaled(run):
-    """A scaled output (150 %): the clicks land on the click point of the picture, half the
-    width and 470/1080 of the height of KWin's logical screen, which the pointer moves in,
-    while Xwayland's screen is the output's device pixels."""
+def scaled(run, scale):
+    """A scaled output: the clicks land on the click point of the picture, half the width and
+    470/1080 of the height of KWin's logical screen, which the pointer moves in, while
+    Xwayland's screen is the output's device pixels; the boxes, X windows there, are drawn
+    that much larger, the size of the desktop's own dialogs, and their OK buttons are clicked
+    where that puts them."""
+    expect(abs(run.box_scale() - scale) < 0.01,
+           f"Xwayland's {run.bed.x_primary()} are not the output's device pixels at {scale:g}")
     session(run, ticks=3)
 
 
 def reader_stopped(run):
     """The program's KWin script is unloaded from outside: no position comes any more, so the
-    next tick deactivates instead of clicking, and nothing clicks after that."""
+    next tick's click is held back (it waits for KWin to say the script is still loaded, and
+    KWin says it is not), the tick after deactivates, and nothing clicks after the unload."""
     dismissed = start_up(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
@@ -63,7 +71,10 @@ def reader_stopped(run):
     time.sleep(0.5)
     stopped = time.monotonic()
     expect(run.bed.unload_script(POINTER_SCRIPT), "KWin did not unload the program's script")
-    farewell = farewell_at_next_tick(run, clicks, "the script was unloaded")
+    farewell, shown = run.wait_for_box("the farewell box after the script was unloaded",
+                                       2 * PERIOD + 2)
+    expect_about("farewell after the last click (two ticks on)", shown - clicks[-1][0],
+                 2 * PERIOD)
     end_after_farewell(run, farewell)
     expect(not run.player.buttons(since=stopped),
            f"the program clicked after its script went: {run.player.buttons(since=stopped)}")
@@ -142,17 +153,17 @@ def odd_paths(args, work, processes):
 
 
 def refused_elsewhere(args, work, processes):
-    """Wayland sessions that are neither GNOME's nor KDE Plasma's are refused: a KDE desktop
-    whose bus has no KWin, and a wlroots one (Sway); the refusal names the three sessions that
-    work."""
+    """Wayland sessions none of the paths is for are refused as before: a KDE desktop whose bus
+    has no KWin, and a Sway desktop whose Wayland display cannot be reached; the refusal names
+    the sessions that work."""
     bus = desktop.SessionBus(processes, desktop.clean_environment())
     xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL, bus=False)
     desktop.move_pointer(xvfb.display, 10, 10)
     # The X server stands for the session's Xwayland, for the box.
     env = dict(xvfb.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, WAYLAND_DISPLAY="wayland-0",
                XDG_SESSION_TYPE="wayland")
-    sentence = ("It works in X11 sessions, GNOME's Wayland session and KDE Plasma's Wayland "
-                "session")
+    sentence = ("It works in X11 sessions, GNOME's Wayland session, KDE Plasma's Wayland "
+                "session and the sessions of sway 1.12")
     for name, current in (("KDE without KWin", "KDE"), ("Sway", "sway")):
         with tempfile.TemporaryFile("w+") as stderr:
             process = subprocess.Popen([args.verrimot], env=dict(env, XDG_CURRENT_DESKTOP=current),
@@ -177,7 +188,8 @@ def refused_elsewhere(args, work, processes):
 
 SCENARIOS = {
     "session": (session, {}),
-    "scaled-150": (scaled, {"scale": 1.5}),
+    "scaled-150": (lambda run: scaled(run, 1.5), {"scale": 1.5}),
+    "scaled-175": (lambda run: scaled(run, 1.75), {"scale": 1.75}),
     "reader-stopped": (reader_stopped, {}),
 }
 OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde, "odd-paths": odd_paths,
