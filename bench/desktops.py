@@ -24,7 +24,7 @@ first click to half a period after the last one) it counts:
 
 The headless compositors compose in software (no GPU here), so the GNOME and KDE figures are an
 upper bound for a desktop whose compositor draws on a GPU. Run by bench/run.sh with Debian's
-python3, whose GObject bindings the beds need.
+python3, whose GObject bindings the beds need, and tests/harness on PYTHONPATH.
 """
 
 import argparse
@@ -35,14 +35,11 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "harness")]
-
-import desktop  # noqa: E402
-from desktop import Failure  # noqa: E402
-from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from sampler import cpu_clock, descendants, read_status  # noqa: E402
-from xinput import Listener  # noqa: E402
+import desktop
+from desktop import Failure
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
+from sampler import cpu_clock, descendants, read_status
+from xinput import Listener
 
 SCREEN = (1920, 1080)
 

@@ -9,7 +9,7 @@
 # headless GNOME and KDE Plasma Wayland sessions and, where installed, sway's (bench/desktops.py, into
 # build/bench/desktops.md). Everything it builds goes under build/bench.
 #
-#     bash bench/run.sh [--ticks N] [--no-perf] [--only NAME,...]   (about 7 minutes with 24 ticks)
+#     bash bench/run.sh [--ticks N] [--no-perf] [--only NAME,...]   (about 8 minutes with 24 ticks)
 #
 # --work DIR and --out FILE put the sessions and the table elsewhere, for a second run (the
 # hour-long one) beside the usual one.
@@ -42,6 +42,7 @@ fi
 
 step "Sessions"
 export PYTHONDONTWRITEBYTECODE=1 # no __pycache__ in the source tree
+export PYTHONPATH=$root/tests/harness # the instruments the test suites share
 python3 bench/bench.py --verrimot "$out/linux/verrimot" \
     --listener "$out/linux/tests/harness/verrimot_xi_listener" \
     --shell-peer "$root/bench/peers/verrimot-peer.sh" \
@@ -49,7 +50,7 @@ python3 bench/bench.py --verrimot "$out/linux/verrimot" \
     ${exe:+--exe "$exe"} --work "$out/sessions" --out "$out/results.md" "$@"
 
 step "Desktops: X11, GNOME, KDE Plasma and sway on Wayland"
-# Debian's own python3: the GNOME session's scripted user needs its GObject bindings.
+# Debian's own python3: the GNOME and KDE beds need its GObject bindings.
 /usr/bin/python3 bench/desktops.py --verrimot "$out/linux/verrimot" \
     --listener "$out/linux/tests/harness/verrimot_xi_listener" --resources "$root/resources" \
     --kde-user "$out/linux/tests/harness/verrimot_kde_user" \

@@ -3,6 +3,7 @@
 // of the process that do not come through endProcess (a signal, the X connection lost).
 #include "platform/linux/linux_backend.h"
 
+#include "platform/linux/fltk_options.h"
 #include "platform/linux/ico_reader.h"
 #include "platform/linux/input/choose.h"
 #include "platform/linux/linux_resources.h"
@@ -102,6 +103,7 @@ Backend::Backend()
     , signals_([this](int signal) { endBySignal(signal); })
     , primaryMonitor_(display_, events_) {
     XSetIOErrorHandler(onDisplayLost);
+    settleFltkOptions();
     Fl_Window::default_xclass("verrimot");
     installProgramIcon();
     // The look of a current GTK desktop rather than FLTK's own of the 1990s.
