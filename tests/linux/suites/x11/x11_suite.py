@@ -539,9 +539,10 @@ def layout(run, width, height, outputs, primary, change=None):
     time.sleep(0.5)
     changed = time.monotonic()
     run.set_layout(*change)
-    farewell, shown = run.wait_for_box("the farewell box after the layout changed", PERIOD + 2)
-    expect(shown - changed <= PERIOD + LATE, f"the farewell came {shown - changed:.3f} s after "
-           "the layout changed, later than the next tick")
+    farewell, shown = run.wait_for_box("the farewell box after the layout changed",
+                                       PERIOD + WAIT)
+    expect((shown - changed).after <= PERIOD + LATE, f"the farewell came {shown - changed} "
+           "after the layout changed, later than the next tick")
     end_after_farewell(run, farewell)
     expect(not run.clicks(since=changed), f"clicks after the layout changed: "
            f"{run.clicks(changed)}")
