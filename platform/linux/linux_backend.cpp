@@ -1,13 +1,19 @@
 // The Linux backend's state: the X connection, opened here and then handed to FLTK, and what is
-// set up once on it (the program's icon, how FLTK's message boxes look and are placed).
+// set up once on it (the program's icon, how FLTK's message boxes look and are placed); the ends
+// of the process that do not come through endProcess (a signal, the X connection lost).
 #include "platform/linux/linux_backend.h"
 
 #include "platform/linux/fltk_options.h"
 #include "platform/linux/ico_reader.h"
+#include "platform/linux/input/choose.h"
 #include "platform/linux/linux_resources.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <fontconfig/fontconfig.h>
+#include <future>
 #include <string>
+#include <thread>
 
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
@@ -42,27 +48,61 @@ void installProgramIcon() {
     Fl_Window::default_icon(&image); // FLTK converts the pixels into a property of its own
 }
 
-// Opened here, not by FLTK: FLTK would print its own message and exit on a missing display.
+// An X server answers a new client at once. One that has accepted the connection but does not
+// answer (an Xwayland that hangs as it starts) must not leave the program hanging with nothing
+// on the screen; this is for a busy machine, and for an Xwayland its compositor starts on demand.
+constexpr std::chrono::seconds displayTimeout{10};
+
+// Opened here, not by FLTK: FLTK would print its own message and exit on a missing display. On
+// a thread of its own, since XOpenDisplay has no time limit: if the server does not answer, the
+// thread is left waiting and the program ends without it. The ending signals are not blocked
+// yet, so until the display answers they end the process as they would any other.
 Display* openDisplay() {
     if (current != nullptr) {
         throw std::logic_error("only one lnx::Backend at a time");
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
+    std::promise<Display*> opened;
+    std::future<Display*> display = opened.get_future();
+    std::thread opener(
+        [opened = std::move(opened)]() mutable { opened.set_value(XOpenDisplay(nullptr)); });
+    if (display.wait_for(displayTimeout) != std::future_status::ready) {
+        opener.detach();
+        throw DisplayNotAnswering(std::string("Verrimot cannot start: its X display '") +
+                                  XDisplayName(nullptr) + "' did not answer within " +
+                                  std::to_string(displayTimeout.count()) + " seconds.");
+    }
+    opener.join();
+    Display* open = display.get();
+    if (open == nullptr) {
         throw NoDisplay(noDisplayReason());
     }
-    fl_open_display(display);
+    fl_open_display(open);
     // FLTK draws its text with Xft, which uses fontconfig without initialising it: fontconfig
     // 2.17 (Debian unstable) then warns on standard error at the first box.
     FcInit();
-    return display;
+    return open;
+}
+
+// Xlib's own handler prints "XIO: fatal IO error" and exits without anything undone.
+int onDisplayLost(Display*) {
+    // Anything of the ending that still speaks to the X server lands here again: end at once.
+    static bool ending = false;
+    if (ending || current == nullptr) {
+        std::_Exit(1);
+    }
+    ending = true;
+    current->displayLost();
+    return 0; // not reached: Xlib would exit on a return
 }
 
 } // namespace
 
 Backend::Backend()
     : display_(openDisplay())
+    , displayName_(XDisplayString(display_))
+    , signals_([this](int signal) { endBySignal(signal); })
     , primaryMonitor_(display_, events_) {
+    XSetIOErrorHandler(onDisplayLost);
     settleFltkOptions();
     Fl_Window::default_xclass("verrimot");
     installProgramIcon();
@@ -84,13 +124,37 @@ input::Input& Backend::input() {
     return *input_;
 }
 
+void Backend::setPrimaryButton(bool pressed) {
+    input().setPrimaryButton(pressed);
+    buttonHeld_ = pressed;
+}
+
 void Backend::release() {
     player_.stop();
-    if (display_ != nullptr) {
+    if (input_) {
+        if (buttonHeld_) {
+            input_->setPrimaryButton(false);
+            buttonHeld_ = false;
+        }
+        input_.reset();
+    }
+    if (display_ != nullptr && !displayGone_) {
         XSync(display_, False); // the last clicks and moves reach the server before we go
         fl_close_display();
-        display_ = nullptr;
     }
+    display_ = nullptr;
+}
+
+void Backend::displayLost() {
+    displayGone_ = true;
+    input::endWith("Verrimot lost its connection to the X display '" + displayName_ +
+                       "', on which it shows its messages, and has stopped.",
+                   false);
+}
+
+void Backend::endBySignal(int signal) {
+    release();
+    lnx::endBySignal(signal);
 }
 
 Backend& backend() {

@@ -1,23 +1,28 @@
 // The Linux backend's state for as long as the program runs: the X connection, shared with FLTK
-// (every session the program works in has an X server, for its boxes), the backend's event
-// hooks, the X server's primary monitor, the sound player, the armed timers, and the input path
-// chosen for this session. The files of this backend reach it through backend(); nothing
-// outside platform/linux sees it.
+// (every session the program works in has an X server, for its boxes), the ending signals taken
+// into FLTK's loop, the backend's event hooks, the X server's primary monitor, the sound player,
+// the armed timers, and the input path chosen for this session. The files of this backend reach
+// it through backend(); nothing outside platform/linux sees it.
+//
+// However the process ends (the farewell, an error, a signal, the X connection lost), release()
+// undoes first what the program set up outside itself: a pressed button is released and the
+// input path closed (KDE's KWin script unloaded, GNOME's remote-desktop session stopped).
 //
 // The namespace is lnx, not linux: GCC predefines linux as a macro in its GNU dialects.
 #pragma once
 
 #include "platform/linux/fltk_event_hooks.h"
-#include "platform/linux/input/choose.h"
 #include "platform/linux/input/input.h"
 #include "platform/linux/linux_screen.h"
 #include "platform/linux/linux_sound.h"
+#include "platform/linux/termination_signals.h"
 #include "platform/linux/timerfd_ticker.h"
 #include "runtime/controls.h"
 
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include <X11/Xlib.h>
 
@@ -29,9 +34,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An X server is there but did not answer in time; the message says so, in the user's words.
+class DisplayNotAnswering : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Backend {
 public:
-    // Opens the display named by DISPLAY and hands it to FLTK; throws NoDisplay if there is none.
+    // Opens the display named by DISPLAY and hands it to FLTK, then takes the ending signals
+    // into FLTK's loop; throws NoDisplay if there is no display, DisplayNotAnswering if it does
+    // not answer within a few seconds.
     Backend();
     ~Backend();
     Backend(const Backend&) = delete;
@@ -56,16 +69,29 @@ public:
     input::Input& input();
     // Whether one was: the boxes that tell why none could be are shown before.
     [[nodiscard]] bool hasInput() const { return input_ != nullptr; }
+    // Presses or releases the primary button through the input path, remembering which.
+    void setPrimaryButton(bool pressed);
 
-    // Stops the sound and closes the X connection, ahead of ending the process. Safe to call
-    // more than once.
+    // Undoes what the program set up outside itself (a pressed button, the input path's
+    // session or script), stops the sound and closes the X connection, ahead of ending the
+    // process. Safe to call more than once.
     void release();
 
+    // The X connection is gone (Xlib's I/O error): the user is told so on standard error, and
+    // the process ends with exit code 1, what can still be undone undone.
+    [[noreturn]] void displayLost();
+
 private:
+    [[noreturn]] void endBySignal(int signal);
+
     Display* display_ = nullptr;
+    std::string displayName_;
+    bool displayGone_ = false;
+    TerminationSignals signals_; // blocked before any thread starts: the sound's, PipeWire's
     EventHooks events_;
     PrimaryMonitor primaryMonitor_;
     std::unique_ptr<input::Input> input_; // after the hooks its handlers are added to
+    bool buttonHeld_ = false;
     std::map<const platform::Timer*, Ticker> timers_;
     SoundPlayer player_; // last: stopped first, while everything it could need still exists
 };

@@ -17,13 +17,15 @@ bool SetCursorPos(std::int32_t x, std::int32_t y) {
     return lnx::backend().input().moveCursor(x, y);
 }
 
+// Through the backend, which remembers a press, so that however the process ends the button
+// is released.
 void mouse_event(std::uint32_t flags, std::int32_t, std::int32_t, std::uint32_t, std::uintptr_t) {
-    lnx::input::Input& input = lnx::backend().input();
+    lnx::Backend& backend = lnx::backend();
     if ((flags & MouseEventLeftDown) != 0) {
-        input.setPrimaryButton(true);
+        backend.setPrimaryButton(true);
     }
     if ((flags & MouseEventLeftUp) != 0) {
-        input.setPrimaryButton(false);
+        backend.setPrimaryButton(false);
     }
 }
 

@@ -7,12 +7,15 @@
 //  [X] the input path chosen, and opened, before the notice; the refusal or the failure told
 //      before the notice too, so that nothing has moved.
 //  [X] Form1 created and its load event raised at the event boundary; then FLTK's loop for ever.
+//  [X] a display that does not answer, and the ending signals, handled from the start (the
+//      backend's).
 // Not implemented:
 //  [ ] a way out of the loop: the program only ends by ending the process.
 #include "form/Form1.h"
 #include "platform/linux/input/choose.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_command_line.h"
+#include "platform/platform.h"
 
 #include <cstddef>
 #include <optional>
@@ -28,6 +31,8 @@ int main(int argc, char** argv) {
         backend.emplace();
     } catch (const lnx::NoDisplay& error) {
         lnx::input::endWith(lnx::input::noDisplay(error.what()), false);
+    } catch (const lnx::DisplayNotAnswering& error) {
+        lnx::input::endWith(error.what(), false);
     }
     // Before the notice: in a session where no path works the program would go on clicking
     // nothing, or clicking after the user meant it to stop.
@@ -36,6 +41,8 @@ int main(int argc, char** argv) {
         lnx::input::endWith(choice.ending, true);
     }
     backend->useInput(std::move(choice.input));
+    // A signal that came while the path opened ends the program here, before the notice.
+    platform::doEvents();
 
     std::optional<Form1> form;
     platform::raiseEvent([&] {

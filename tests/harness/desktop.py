@@ -160,6 +160,34 @@ class Processes:
             self.stop(process)
 
 
+def cpu_seconds(pid):
+    """Processor time process pid has used so far, all its threads together, in seconds: from
+    its CPU-time clock, as bench/sampler.py reads it (utime and stime of /proc/PID/stat come in
+    10 ms steps); None once the process is gone."""
+    try:
+        return time.clock_gettime((~pid << 3) | 2)  # clock_getcpuclockid(pid)
+    except OSError:
+        return None
+
+
+class SilentListener:
+    """A Unix socket that accepts connections and never answers on them: an X server or a bus
+    that hangs. path is a file system path or, starting with "@", an abstract socket name. Use
+    as a context manager."""
+
+    def __init__(self, path):
+        import socket
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind("\0" + path[1:] if path.startswith("@") else path)
+        self.socket.listen(16)  # connections wait in the backlog; nothing is ever read
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.socket.close()
+
+
 def wait_for_exit(process, timeout, what="the process to end"):
     """Waits for process to end and returns its exit code; raises Failure after timeout."""
     try:

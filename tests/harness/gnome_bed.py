@@ -236,6 +236,15 @@ class GnomeSession(XwaylandSide):
             env=self.env, capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
         return done.returncode == 0 and "true" in done.stdout
 
+    def remote_desktop_sessions(self):
+        """The remote-desktop sessions mutter holds (their object names), the user's among
+        them."""
+        done = subprocess.run(
+            ["gdbus", "introspect", "--session", "--dest", REMOTE_DESKTOP, "--object-path",
+             "/org/gnome/Mutter/RemoteDesktop/Session", "--only-properties"],
+            env=self.env, capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
+        return sorted(re.findall(r"^\s*node ([^/\s]+)", done.stdout, re.MULTILINE))
+
     def new_user(self):
         return RemoteUser(self)
 

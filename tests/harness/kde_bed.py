@@ -19,6 +19,11 @@ What the bed takes care of, as measured on KWin 5.27 (Debian 12) and 6.3 (Debian
   writes a minimal one, and the grants (grants=) before KWin starts, when they count at once.
 - KWin 5.27 starts Xwayland at once, 6.3 when its first X client comes; both listen on the X
   socket from the start, so the display is taken from the socket KWin holds.
+- KWin 5.27's Xwayland sometimes never answers an X client (measured: 3 bed starts in 17 on a
+  loaded machine; it spins a processor, its sockets its own and KWin's): every client's
+  XOpenDisplay hangs, xdotool's as the program's. The bed checks that an X client gets an
+  answer and starts KWin again when none comes (the program itself gives up on such a display
+  after 10 s, and the x11 suite tests that).
 - kscreen-doctor (set_scale) is started by the bus and needs the session's displays in its
   activation environment, as startplasma puts them there.
 
@@ -105,7 +110,7 @@ class KdeSession(XwaylandSide):
         self.wireplumber = processes.start(["wireplumber"], env=self.env,
                                            stdout=self._log("wireplumber"),
                                            stderr=subprocess.STDOUT)
-        self._start_kwin()
+        self._start_kwin_answering()
         self.user_size = self._logical_size()
         self.scale = self.player_scale = 1.0
 
@@ -120,6 +125,18 @@ class KdeSession(XwaylandSide):
         with open(path + ".part", "w") as f:
             f.write(grant_entry(executable))
         os.rename(path + ".part", path)
+
+    def _start_kwin_answering(self, attempts=3):
+        for attempt in range(1, attempts + 1):
+            self._start_kwin()
+            try:
+                self.tool("xdotool", "getmouselocation", timeout=5)
+                return
+            except Failure:
+                print(f"KWin's Xwayland on {self.display} did not answer (start {attempt} of "
+                      f"{attempts}); KWin is started again")
+                self.processes.stop(self.kwin)
+        raise Failure(f"KWin's Xwayland did not answer an X client in {attempts} starts")
 
     def _start_kwin(self):
         # What systemd-tmpfiles makes at boot on every desktop (tmpfiles.d/x11.conf).

@@ -16,15 +16,16 @@ same: the start-up, the checks of the clicks and of the farewell, and a whole se
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
 
 import desktop
-from checks import (PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell, expect_about,
+from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell, expect_about,
                     expect_cues, expect_nothing_written)
 from desktop import Failure, expect
-from timeline import FIRST_TICK, PERIOD, TITLE
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOX_CLASS = "verrimot"  # the boxes' WM_CLASS
@@ -56,11 +57,11 @@ class XwaylandSide:
                         return f":{found.group(1)}"
         return None
 
-    def tool(self, *argv, check=True):
+    def tool(self, *argv, check=True, timeout=desktop.TOOL_TIMEOUT):
         """Runs an X command-line tool on the session's Xwayland; its standard output."""
         try:
             done = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
-                                  capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
+                                  capture_output=True, text=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"{' '.join(argv)} did not return within {desktop.TOOL_TIMEOUT:g} s"
                           ) from None
@@ -262,11 +263,12 @@ class Run:
         self.boxes_seen.append(found[0])
         return found[0], seen
 
-    def dismiss(self, window, what):
+    def dismiss(self, window, what, closes=None):
         """Clicks the box's OK button as the user. The pointer goes there first, and the click
         is made once Xwayland sees the pointer there (over an X window, i.e. the box: it is the
         only one) rather than over the full-screen player: a box below the player would
-        never close. Returns when the button's release was sent."""
+        never close. Returns when the button's release was sent and the box has closed (or
+        closes(), for a box that may lie below another one just like it)."""
         def over_box():
             button = desktop.ok_button(self.bed.window_geometry(window), self.box_scale())
             # The box is placed in Xwayland's pixels, the user moves in its own.
@@ -282,7 +284,7 @@ class Run:
         before = time.monotonic()
         clicked = self.user.click(*point)
         desktop.wait_until(f"{what} to close on a click on its OK button",
-                           lambda: not self.bed.window_shown(window), 15)
+                           closes or (lambda: not self.bed.window_shown(window)), 15)
         if self.player:
             expect(not self.player.buttons(since=before),
                    f"the click on {what} reached the player: the box was below it")
@@ -347,16 +349,22 @@ def start_up(run):
     return dismissed
 
 
-def expect_clicks(run, clicks, dismissed, slack=0):
+def expect_clicks_at_point(run, clicks, slack=0):
     """The clicks are primary ones at the click point as the player sees it, within slack of
     the player's logical pixels (where the pointer moves in device pixels, a scale may not
-    divide them into whole logical ones), one a period from the first tick on."""
+    divide them into whole logical ones)."""
     want = run.bed.seen_by_player(run.bed.click_point())
     for _, _, button, position in clicks:
         expect(button == 1, f"the player saw button {button}, not the primary button 1")
         expect(abs(position[0] - want[0]) <= slack and abs(position[1] - want[1]) <= slack,
                f"a click landed at {position} of the player, not at "
                f"({want[0]:g}, {want[1]:g})")
+
+
+def expect_clicks(run, clicks, dismissed, slack=0):
+    """The clicks are primary ones at the click point (expect_clicks_at_point), one a period
+    from the first tick on."""
+    expect_clicks_at_point(run, clicks, slack)
     expect_about("first click after the notice was dismissed", clicks[0][0] - dismissed,
                  FIRST_TICK)
     gaps = [b[0] - a[0] for a, b in zip(clicks, clicks[1:])]
@@ -392,3 +400,108 @@ def watched_session(run, ticks=4, step=(1, 0), slack=0):
            f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
     end_after_farewell(run, farewell)
     expect_nothing_written(run.folders, before, "the session")
+
+
+# How much processor time the program may use in the seconds after a fault: a handful of
+# wakes (the next tick, the farewell drawn) cost a few milliseconds; a loop that spins on a
+# dead connection costs the whole 10 s.
+FAULT_WINDOW = 10.0
+FAULT_CPU_LIMIT = 0.1
+
+
+def expect_idle_after(run, fault_at, cpu_before, what):
+    """The program, if it still runs, used less than FAULT_CPU_LIMIT of processor time in the
+    FAULT_WINDOW seconds after the fault (or until it ended)."""
+    deadline = fault_at + FAULT_WINDOW
+    cpu = cpu_before
+    while time.monotonic() < deadline and run.process.poll() is None:
+        cpu = desktop.cpu_seconds(run.process.pid) or cpu
+        time.sleep(0.1)
+    cpu = desktop.cpu_seconds(run.process.pid) or cpu
+    used = cpu - cpu_before
+    print(f"processor time of the program in the {FAULT_WINDOW:g} s after {what}: "
+          f"{1000 * used:.1f} ms")
+    expect(used < FAULT_CPU_LIMIT, f"the program used {1000 * used:.0f} ms of processor time "
+           f"in the {FAULT_WINDOW:g} s after {what}: it spins")
+
+
+def session_bus_killed(run, dismiss=None):
+    """The session's bus dies while the program clicks (its dbus-daemon killed): the program
+    stops watching the dead connection instead of spinning on it, and the next tick finds the
+    path gone and says farewell; nothing clicks after the bus went, and the program ends when
+    the farewell is dismissed. Where the compositor goes down with the bus and takes Xwayland
+    with it, the program cannot show a box: it says on standard error that it lost its display,
+    and ends with exit code 1. dismiss(run, box) dismisses the farewell without the bus."""
+    dismissed = start_up(run)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    expect_clicks(run, clicks, dismissed, slack=0 if run.bed.scale == 1 else 1)
+    time.sleep(0.5)
+    cpu = desktop.cpu_seconds(run.process.pid)
+    killed = time.monotonic()
+    os.kill(run.bed.bus_process.pid, 9)
+    run.bed.bus_process.wait(5)
+    ended = None
+
+    def farewell_or_end():
+        nonlocal ended
+        if run.process.poll() is not None:
+            ended = run.process.returncode
+            return True
+        found = [w for w in run.bed.find_windows(BOX_CLASS) if w not in run.boxes_seen]
+        return found or None
+
+    found = desktop.wait_until("the farewell box (or the program's end) after the bus went",
+                               farewell_or_end, PERIOD + 2)
+    expect_idle_after(run, killed, cpu, "the bus went")
+    if run.player.process.poll() is None:
+        expect(not run.player.buttons(since=killed),
+               f"clicks after the bus went: {run.player.buttons(since=killed)}")
+    if ended is not None:
+        print(f"the program ended with exit code {ended}: {run.stderr()!r}")
+        expect(ended == 1 and "lost its connection to the X display" in run.stderr(),
+               f"exit code {ended} and {run.stderr()!r}, not the lost display's message")
+        return
+    farewell = found[0]
+    run.boxes_seen.append(farewell)
+    print("the farewell showed after the bus went")
+    if dismiss:
+        dismiss(run, farewell)
+        code, _ = run.wait_for_end(CLOSING_PAUSE + 3, "the program to end after the farewell")
+        expect(code == 0, f"the program ended with exit code {code}, expected 0")
+    else:
+        end_after_farewell(run, farewell)
+
+
+def signal_in_phase(run, phase, number, before=None):
+    """Starts the program, takes it to phase ("notice": the notice open; "watching": after its
+    first click, the user's video full screen; "farewell": the farewell open after a move),
+    calls before() and sends it the signal number: the program must end, killed by that signal,
+    with no click after it. Returns when it has ended. Each run starts as the user starts it,
+    before the video (the last run's video is closed first)."""
+    what = f"{signal.Signals(number).name} with {phase}"
+    if run.player is not None:
+        run.processes.stop(run.player.process)
+        run.player = None
+    run.boxes_seen.clear()  # a new client may get the window ids of one that has gone
+    run.start()
+    notice, _ = run.wait_for_box(f"{what}: the notice", 20)
+    if phase != "notice":
+        dismissed = run.dismiss(notice, f"{what}: the notice")
+        run.start_player()
+        clicks = run.player.wait_for_clicks(1, dismissed, FIRST_TICK + LATE + 3)
+        time.sleep(0.5)
+        if phase == "farewell":
+            point = run.bed.click_point()
+            run.user.move(point[0] + 1, point[1])
+            run.wait_for_box(f"{what}: the farewell", PERIOD + 2)
+        expect(clicks, f"{what}: no click")
+    if before:
+        before()
+    sent = time.monotonic()
+    run.process.send_signal(number)
+    code, _ = run.wait_for_end(3, f"{what}: the program to end")
+    print(f"{what}: exit status {code}")
+    expect(code == -number, f"{what}: exit status {code}, expected {-number} (the signal)")
+    if run.player is not None:
+        expect(not run.player.buttons(since=sent), f"{what}: clicks after the signal")
+    expect(run.stderr() == "", f"{what}: the program wrote {run.stderr()!r}")

@@ -223,7 +223,8 @@ CursorStream::CursorStream(std::uint32_t node)
 CursorStream::~CursorStream() = default;
 
 std::optional<Position> CursorStream::position() const {
-    if (!layout_.current()) {
+    // A connection that has hung up says nothing of where the pointer is now.
+    if (!live() || !layout_.current()) {
         return std::nullopt;
     }
     return position_;

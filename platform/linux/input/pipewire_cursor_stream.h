@@ -37,7 +37,7 @@ public:
 
     // The pointer's position on the monitor, from the latest buffer, in the stream's pixels.
     // Nothing while the pointer is on another monitor, before it first moved, or for good once
-    // the stream has stopped or changed its size (stream_layout.h).
+    // the stream has stopped or changed its size (stream_layout.h) or PipeWire has hung up.
     [[nodiscard]] std::optional<Position> position() const;
 
     // The monitor's size in the stream's pixels, as first agreed with the compositor: the space in

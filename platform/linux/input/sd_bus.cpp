@@ -37,6 +37,10 @@ BusConnection::BusConnection()
     sd_bus_set_method_call_timeout(
         bus_, static_cast<std::uint64_t>(
                   std::chrono::duration_cast<std::chrono::microseconds>(callTimeout).count()));
+    // The first call would otherwise wait for the bus's welcome as long as sd-bus allows a
+    // handshake (90 s), on a bus that has accepted the connection but does not answer.
+    waitUntil([this] { return sd_bus_is_ready(bus_) > 0; }, callTimeout,
+              "the session bus did not answer");
 }
 
 BusConnection::~BusConnection() {

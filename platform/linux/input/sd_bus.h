@@ -54,8 +54,8 @@ public:
     // one that does not answer within this must not hang the program.
     static constexpr std::chrono::seconds callTimeout{5};
 
-    // Connects to the user's session bus (DBUS_SESSION_BUS_ADDRESS); throws OpenError if there
-    // is none.
+    // Connects to the user's session bus (DBUS_SESSION_BUS_ADDRESS) and waits until it has
+    // welcomed this connection; throws OpenError if there is none, or it does not answer.
     BusConnection();
     // Flushes what is still queued first: a button release or an unload sent just before the
     // end still reaches the compositor.

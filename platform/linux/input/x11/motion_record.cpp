@@ -57,7 +57,7 @@ std::unique_ptr<MotionRecord> MotionRecord::open(Display* display) {
     if (context == 0 || XSync(display, False) == 0) {
         return nullptr;
     }
-    auto record = std::make_unique<MotionRecord>(data.release());
+    auto record = std::make_unique<MotionRecord>(display, data.release(), context);
     if (XRecordEnableContextAsync(record->data_, context, recorded,
                                   reinterpret_cast<XPointer>(&record->moved_)) == 0) { // NOLINT
         return nullptr;
@@ -72,13 +72,19 @@ std::unique_ptr<MotionRecord> MotionRecord::open(Display* display) {
     return record;
 }
 
-MotionRecord::MotionRecord(Display* data)
-    : data_(data) {}
+MotionRecord::MotionRecord(Display* control, Display* data, XRecordContext context)
+    : control_(control)
+    , data_(data)
+    , context_(context) {}
 
 MotionRecord::~MotionRecord() {
-    // The server ends the recording when its connection goes; the context itself is the
-    // backend's connection's, and goes with it.
     watch_.reset();
+    // While the context records, the server answers nothing else on the data connection, and
+    // XCloseDisplay waits for an answer there: the recording is ended first, from the other
+    // connection, and the data connection's last replies taken in.
+    XRecordDisableContext(control_, context_);
+    XRecordFreeContext(control_, context_);
+    XSync(control_, False);
     XCloseDisplay(data_);
 }
 

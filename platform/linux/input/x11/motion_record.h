@@ -28,7 +28,9 @@ public:
     // extension, or no second connection): then every read asks the server.
     static std::unique_ptr<MotionRecord> open(Display* display);
 
-    explicit MotionRecord(Display* data);
+    // control is the backend's connection, on which the context was made; data the
+    // connection of our own it records on.
+    MotionRecord(Display* control, Display* data, unsigned long context);
     ~MotionRecord();
     MotionRecord(const MotionRecord&) = delete;
     MotionRecord& operator=(const MotionRecord&) = delete;
@@ -45,7 +47,9 @@ private:
     [[nodiscard]] bool unread() const;
     void takeIn();
 
-    Display* data_; // where the server sends what it records
+    Display* control_;      // the backend's, which outlives this object
+    Display* data_;         // where the server sends what it records
+    unsigned long context_; // an XRecordContext
     std::unique_ptr<DescriptorWatch> watch_;
     bool moved_ = true; // nothing is known before the first read
 };

@@ -13,6 +13,8 @@ file plugin in the session's HOME. Times are CLOCK_MONOTONIC seconds.
 """
 
 import argparse
+import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -58,9 +60,12 @@ def session_closed(run):
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)
+    cpu = desktop.cpu_seconds(run.process.pid)
     closed = time.monotonic()
     run.bed.stop_pipewire()
     farewell = farewell_at_next_tick(run, clicks, "the session closed")
+    # PipeWire's connection hung up with it: no loop spins on it.
+    wayland_session.expect_idle_after(run, closed, cpu, "PipeWire went")
     # The user's own session went with PipeWire too: a new one dismisses the farewell.
     run.bed.start_pipewire()
     run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 30)
@@ -171,8 +176,9 @@ def run_until_box(argv, env, timeout=20):
 
 
 def refused_without_mutter(args, work, processes):
-    """A Wayland session whose bus has no mutter interfaces, or no bus at all: the program
-    refuses with a box and the sentence on standard error, exit code 1, the pointer unmoved."""
+    """A Wayland session whose bus has no mutter interfaces, no bus at all, or a bus that does
+    not answer: the program refuses with a box and the sentence on standard error, exit code 1,
+    the pointer unmoved."""
     bed = GnomeSession(processes, work, mutter=False, pipewire=False)
     xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL, bus=False)
     desktop.move_pointer(xvfb.display, 10, 10)
@@ -182,15 +188,22 @@ def refused_without_mutter(args, work, processes):
     env.pop("XAUTHORITY", None)
     sentence = ("It works in X11 sessions, GNOME's Wayland session, KDE Plasma's Wayland "
                 "session and the sessions of sway 1.12")
+    silent = f"@verrimot-silent-bus-{os.getpid()}"
     cases = [
         ("a session bus without mutter", env),
         ("no session bus at all", dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")),
+        # It accepts the connection and never answers: the program gives up on it after its
+        # 5 s and refuses, instead of hanging before anything shows.
+        ("a session bus that never answers",
+         dict(env, DBUS_SESSION_BUS_ADDRESS=f"unix:abstract={silent[1:]}")),
     ]
-    for name, case_env in cases:
-        done = run_until_box([args.verrimot], case_env)
-        expect_refusal(done, name, sentence)
-        expect(done["box"], f"{name}: no box showed")
-        expect(desktop.pointer_position(xvfb.display) == (10, 10), f"{name}: the pointer moved")
+    with desktop.SilentListener(silent):
+        for name, case_env in cases:
+            done = run_until_box([args.verrimot], case_env)
+            expect_refusal(done, name, sentence)
+            expect(done["box"], f"{name}: no box showed")
+            expect(desktop.pointer_position(xvfb.display) == (10, 10),
+                   f"{name}: the pointer moved")
 
 
 def no_pipewire(args, work, processes):
@@ -200,6 +213,36 @@ def no_pipewire(args, work, processes):
     done = run_until_box([args.verrimot], bed.env)
     expect_refusal(done, "no PipeWire", "Verrimot cannot use GNOME's remote desktop: ")
     expect(done["box"], "no error box showed")
+
+
+def dismiss_with_keys(run, box):
+    """Return pressed in the box through Xwayland's XTest, for when the user's remote-desktop
+    session cannot be had (it needs the bus)."""
+    run.bed.tool("xdotool", "windowfocus", "--sync", str(box))
+    run.bed.tool("xdotool", "key", "Return")
+    desktop.wait_until("the box to close on Return", lambda: not run.bed.window_shown(box), 5)
+
+
+def bus_killed(run):
+    """The session bus dies while the program clicks (wayland_session.session_bus_killed)."""
+    wayland_session.session_bus_killed(run, dismiss_with_keys)
+
+
+def signals(run):
+    """An ending signal with the notice open and one while watching: the program ends killed
+    by the signal, and mutter holds no remote-desktop session of the program's any more (the
+    user's own is the one left)."""
+    users = run.bed.remote_desktop_sessions()
+
+    def program_has_one():
+        held = run.bed.remote_desktop_sessions()
+        print(f"mutter's remote-desktop sessions: {held}, the user's {users}")
+        expect(len(held) == len(users) + 1, "the program holds no remote-desktop session")
+
+    for phase, number in (("notice", signal.SIGHUP), ("watching", signal.SIGTERM)):
+        wayland_session.signal_in_phase(run, phase, number, before=program_has_one)
+        desktop.wait_until(f"mutter to end the program's session after {number}",
+                           lambda: run.bed.remote_desktop_sessions() == users, 5)
 
 
 # mutter's first release with xwayland-native-scaling, and the exit code of a scenario that
@@ -216,6 +259,8 @@ def mutter_major():
 
 SCENARIOS = {
     "session": (session, {}),
+    "session-bus-killed": (bus_killed, {}),
+    "signals": (signals, {}),
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
     "session-closed": (session_closed, {}),

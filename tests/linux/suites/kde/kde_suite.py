@@ -14,24 +14,29 @@ the scenario means its absence. Times are CLOCK_MONOTONIC seconds.
 """
 
 import argparse
+import copy
 import os
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 import desktop
+import wayland_session
 from checks import (WAIT, ProgramFolders, end_after_farewell, expect_about, expect_cues,
                     expect_own_message)
 from desktop import Failure, expect
 from kde_bed import KdeSession
 from odd_paths import GRANTABLE, copy_at
-from timeline import FIRST_TICK, PERIOD, TITLE
-from wayland_session import (BOX_CLASS, Player, Run, expect_clicks, run_scenario, start_up,
-                             watched_session)
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
+from wayland_session import (BOX_CLASS, Player, Run, expect_clicks, run_scenario,
+                             start_up, watched_session)
 
-# The plugin name of the KWin script of the program's first instance, in slot 0.
+# The plugin names of the KWin scripts of the program's first instance, in slot 0, and of a
+# second one beside it, in slot 1.
 POINTER_SCRIPT = "verrimot-pointer-0"
+SECOND_SCRIPT = "verrimot-pointer-1"
 # How often, at most, KService's cache (KSycoca), through which KWin finds the desktop entry
 # that grants a program its permission, looks for new entries: every 1.5 s.
 KSYCOCA_RECHECK = 1.5
@@ -43,10 +48,87 @@ KSYCOCA_RECHECK = 1.5
 def session(run, ticks=4):
     """Notice, clicks on the native Wayland window at the click point (exactly: KWin's logical
     pixels are the player's), a one-pixel move that the next tick notices without clicking,
-    the farewell above the full-screen window, the closing cue and the end with code 0. The
-    notice is its size at 100 %."""
+    the farewell above the full-screen window, the closing cue and the end with code 0; and
+    the program's KWin script is gone afterwards. The notice is its size at 100 %."""
     run.notice_at_100 = desktop.notice_at_100(run.processes, run.args.verrimot, run.work)
     watched_session(run, ticks)
+    expect_script_gone(run, POINTER_SCRIPT, "after the end")
+
+
+def expect_script_gone(run, plugin, when):
+    """KWin unloads a script on its next pass after it was asked to."""
+    desktop.wait_until(f"KWin to unload the script {plugin} {when}",
+                       lambda: not run.bed.script_loaded(plugin), 5)
+
+
+def two_instances(run):
+    """Verrimot started twice: each instance has a KWin script of its own (slots 0 and 1) and
+    clicks on its own ticks, one move of the user stops both, each with its own farewell, and
+    both scripts are gone afterwards. (With one script name for all, the second start unloaded
+    the first one's script as a leftover, and the first one clicked on for ever.)"""
+    # Both started before the video: a box that opens over a full-screen window another
+    # program has the focus in is the boxes' own matter, not this scenario's.
+    run.start()
+    notices = [run.wait_for_box("the first instance's notice", 20)[0]]
+    # The same desktop, player, user and boxes; a process and a standard error of its own.
+    second = copy.copy(run)
+    second.stderr_path = os.path.join(run.work, "stderr-2.txt")
+    second.start()
+    notices.append(second.wait_for_box("the second instance's notice", 20)[0])
+    dismissed = dismiss_stacked(run, notices, "a notice")
+    run.start_player()
+    width, height = run.bed.user_size
+    run.user.move(width - 1, height - 1)
+    # Two ticks of each: their clicks interleave, all at the point.
+    clicks = run.player.wait_for_clicks(4, dismissed, FIRST_TICK + 2 * PERIOD + 4)
+    wayland_session.expect_clicks_at_point(run, clicks)
+    for plugin in (POINTER_SCRIPT, SECOND_SCRIPT):
+        expect(run.bed.script_loaded(plugin), f"the script {plugin} is not loaded")
+    time.sleep(0.5)
+    moved = time.monotonic()
+    point = run.bed.click_point()
+    run.user.move(point[0], point[1] + 1)
+    farewells = [instance.wait_for_box("a farewell box", PERIOD + 2)[0]
+                 for instance in (run, second)]
+    dismiss_stacked(run, farewells, "a farewell box")
+    for instance, what in ((run, "the first instance"), (second, "the second one")):
+        code, _ = instance.wait_for_end(CLOSING_PAUSE + 3, f"{what} to end")
+        expect(code == 0, f"{what} ended with exit code {code}, expected 0")
+    expect(not run.player.buttons(since=moved),
+           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
+    for plugin in (POINTER_SCRIPT, SECOND_SCRIPT):
+        expect_script_gone(run, plugin, "after both ended")
+
+
+def dismiss_stacked(run, boxes, what):
+    """Dismisses boxes that are centred one above the other, as the user does: each click on
+    the OK button closes the top one. Returns when the first was dismissed."""
+    first = None
+    for _ in boxes:
+        shown = [box for box in boxes if run.bed.window_shown(box)]
+        clicked = run.dismiss(shown[0], what, closes=lambda shown=shown: sum(
+            run.bed.window_shown(box) for box in boxes) < len(shown))
+        first = first or clicked
+    return first
+
+
+def signals(run):
+    """The ending signals in the phases that differ in what the program holds of KWin's (the
+    notice open, watching between ticks, the farewell open): each time the program ends killed
+    by the signal and its KWin script is gone. A SIGKILL leaves the script loaded; the next
+    start removes it, loads its own under the same name and watches as ever."""
+    for phase, number in (("notice", signal.SIGINT), ("watching", signal.SIGTERM),
+                          ("farewell", signal.SIGHUP)):
+        wayland_session.signal_in_phase(run, phase, number)
+        expect_script_gone(run, POINTER_SCRIPT, f"after {signal.Signals(number).name}")
+    run.boxes_seen.clear()
+    run.start()
+    run.wait_for_box("the notice", 20)
+    run.process.kill()
+    run.wait_for_end(3, "the program to end on SIGKILL")
+    expect(run.bed.script_loaded(POINTER_SCRIPT), "a SIGKILL left no script behind")
+    wayland_session.signal_in_phase(run, "watching", signal.SIGTERM)
+    expect_script_gone(run, POINTER_SCRIPT, "after the start that found the leftover")
 
 
 def scaled(run, scale):
@@ -119,6 +201,24 @@ def allowed_on_kde(args, work, processes):
     run_scenario(processes, args, work, bed, lambda run: session(run, ticks=2), "allowed-on-kde")
 
 
+def run_until_box(args, xvfb, env, name):
+    """Runs the program on xvfb (standing for the session's Xwayland) until its one box shows,
+    dismisses it, and returns its exit code and standard error."""
+    with tempfile.TemporaryFile("w+") as stderr:
+        process = subprocess.Popen([args.verrimot], env=env, stdin=subprocess.DEVNULL,
+                                   stderr=stderr, start_new_session=True)
+        try:
+            box = desktop.wait_for_window(xvfb.display, TITLE, 30)
+            desktop.dismiss_window(xvfb.display, box)
+            code = desktop.wait_for_exit(process, 15, f"{name}: the program to end")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        stderr.seek(0)
+        return code, stderr.read()
+
+
 def odd_paths(args, work, processes):
     """verrimot --allow-on-kde, run inside the session as a user would, for copies of the
     program at paths with blanks, quotes and the shell's specials in them (odd_paths.GRANTABLE):
@@ -128,27 +228,27 @@ def odd_paths(args, work, processes):
     bed = KdeSession(processes, work, args.user)
     folders = ProgramFolders(work)
     copies = [copy_at(os.path.join(work, "copies"), name, args.verrimot) for name in GRANTABLE]
-    for copy in copies:
-        done = subprocess.run([copy, "--allow-on-kde"], env=bed.env, stdin=subprocess.DEVNULL,
+    for program in copies:
+        done = subprocess.run([program, "--allow-on-kde"], env=bed.env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
-        print(f"{copy!r}: --allow-on-kde exit code {done.returncode}, {done.stderr!r}")
-        expect(done.returncode == 0, f"{copy!r}: --allow-on-kde failed: {done.stderr!r}")
+        print(f"{program!r}: --allow-on-kde exit code {done.returncode}, {done.stderr!r}")
+        expect(done.returncode == 0, f"{program!r}: --allow-on-kde failed: {done.stderr!r}")
     # KWin reads the applications menu through KService's cache, which looks for new entries at
     # most once every 1.5 s: a user's next command comes later than that, and so do these.
     time.sleep(KSYCOCA_RECHECK + 0.5)
-    for copy in copies:
+    for program in copies:
         with tempfile.TemporaryFile("w+") as stderr:
-            process = processes.start([copy], env=dict(bed.env, **folders.env),
+            process = processes.start([program], env=dict(bed.env, **folders.env),
                                       cwd=folders.cwd, stderr=stderr)
-            box = desktop.wait_until(f"{copy!r}: its first box",
+            box = desktop.wait_until(f"{program!r}: its first box",
                                      lambda: process.poll() is not None
                                      or bed.find_windows(BOX_CLASS), 30)
             stderr.seek(0)
             said = stderr.read()
             expect(box is not True and process.poll() is None and said == "",
-                   f"{copy!r}: KWin did not let it start (exit code {process.poll()}): {said!r}")
+                   f"{program!r}: KWin did not let it start (exit code {process.poll()}): {said!r}")
             processes.stop(process)
-        desktop.wait_until(f"{copy!r}: its notice to go with it",
+        desktop.wait_until(f"{program!r}: its notice to go with it",
                            lambda: not any(bed.window_shown(w) for w in box), 15)
 
 
@@ -165,20 +265,7 @@ def refused_elsewhere(args, work, processes):
     sentence = ("It works in X11 sessions, GNOME's Wayland session, KDE Plasma's Wayland "
                 "session and the sessions of sway 1.12")
     for name, current in (("KDE without KWin", "KDE"), ("Sway", "sway")):
-        with tempfile.TemporaryFile("w+") as stderr:
-            process = subprocess.Popen([args.verrimot], env=dict(env, XDG_CURRENT_DESKTOP=current),
-                                       stdin=subprocess.DEVNULL, stderr=stderr,
-                                       start_new_session=True)
-            try:
-                box = desktop.wait_for_window(xvfb.display, TITLE, 30)
-                desktop.dismiss_window(xvfb.display, box)
-                code = desktop.wait_for_exit(process, 15, f"{name}: the program to end")
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            stderr.seek(0)
-            said = stderr.read()
+        code, said = run_until_box(args, xvfb, dict(env, XDG_CURRENT_DESKTOP=current), name)
         print(f"{name}: exit code {code}, standard error {said!r}")
         expect(code == 1, f"{name}: exit code {code}, expected 1")
         expect_own_message(said, name)
@@ -186,14 +273,52 @@ def refused_elsewhere(args, work, processes):
         expect(desktop.pointer_position(xvfb.display) == (10, 10), f"{name}: the pointer moved")
 
 
+def bus_killed(run):
+    """The session bus dies while the program clicks; KWin and its Xwayland stay, so the next
+    tick says farewell (wayland_session.session_bus_killed)."""
+    wayland_session.session_bus_killed(run)
+
+
+def kwin_not_answering(args, work, processes):
+    """KWin is on the bus, but its Wayland display accepts the connection and never answers (a
+    compositor that hangs): the program does not hang with nothing on the screen; after its few
+    seconds an error box and standard error say so, and it ends with exit code 1, the pointer
+    unmoved. The stand-ins: a client owning org.kde.KWin on a bus of the test's own, a socket
+    that never answers, an Xvfb for the session's Xwayland (for the box)."""
+    from gi.repository import Gio, GLib
+    bus = desktop.SessionBus(processes, desktop.clean_environment())
+    kwin = Gio.DBusConnection.new_for_address_sync(
+        bus.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    kwin.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                   "RequestName", GLib.Variant("(su)", ("org.kde.KWin", 4)), None,
+                   Gio.DBusCallFlags.NONE, 5000, None)
+    xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL, bus=False)
+    desktop.move_pointer(xvfb.display, 10, 10)
+    socket = os.path.join(work, "wayland-silent")
+    env = dict(xvfb.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, WAYLAND_DISPLAY=socket,
+               XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE", XDG_RUNTIME_DIR=work)
+    with desktop.SilentListener(socket):
+        code, said = run_until_box(args, xvfb, env, "KWin not answering")
+    kwin.close_sync(None)
+    print(f"exit code {code}, standard error {said!r}")
+    expect(code == 1, f"exit code {code}, expected 1")
+    expect(said == "Verrimot cannot use KDE Plasma's Wayland session: KWin's Wayland display "
+           "did not answer.\n", f"standard error {said!r}")
+    expect(desktop.pointer_position(xvfb.display) == (10, 10), "the pointer moved")
+
+
 SCENARIOS = {
     "session": (session, {}),
+    "session-bus-killed": (bus_killed, {}),
+    "two-instances": (two_instances, {}),
+    "signals": (signals, {}),
     "scaled-150": (lambda run: scaled(run, 1.5), {"scale": 1.5}),
     "scaled-175": (lambda run: scaled(run, 1.75), {"scale": 1.75}),
     "reader-stopped": (reader_stopped, {}),
 }
 OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde, "odd-paths": odd_paths,
-          "refused-elsewhere": refused_elsewhere}
+          "refused-elsewhere": refused_elsewhere, "kwin-not-answering": kwin_not_answering}
 
 
 def main():

@@ -16,6 +16,7 @@ program's standard error are printed.
 
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -25,7 +26,7 @@ import desktop
 from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell,
                     expect_about, expect_cues, expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
-from timeline import FIRST_TICK, PERIOD, POINTER_PLACED, TITLE
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE
 from xinput import Listener
 
 TICKS = 10  # how many clicks a full session watches
@@ -121,8 +122,12 @@ class Run:
     def start(self, **environment):
         # A new client may get the window ids of one that has gone.
         self.boxes_seen = []
-        with open(self.stderr_path, "w") as stderr:
-            self.process = self.processes.start(
+        self.process = self.start_another(self.stderr_path, **environment)
+
+    def start_another(self, stderr_path, **environment):
+        """Starts one more instance of the program; its Popen."""
+        with open(stderr_path, "w") as stderr:
+            return self.processes.start(
                 [self.args.verrimot], env=dict(self.env, **self.folders.env, **environment),
                 cwd=self.folders.cwd, stderr=stderr)
 
@@ -328,12 +333,12 @@ def expect_tick_times(presses, dismissed):
 # --- the parts of a session -----------------------------------------------------------------
 
 
-def start_up(run, monitor):
+def start_up(run, monitor, **environment):
     """From the start to the pointer on the click point of monitor (x, y, width, height);
     moves meanwhile have no effect. Returns (when the notice was dismissed, the click point
     in root-window pixels)."""
     left, top, width, height = monitor
-    run.start()
+    run.start(**environment)
     notice, _ = run.wait_for_box("the start-up notice", 30)
     expect_program_icon(run, notice)
     # The program waits for the user: a move now is no deactivation, nor one in the pause.
@@ -673,43 +678,190 @@ def runtime_error(run, width, height):
     expect(run.stderr() == "", f"the program wrote to standard error: {run.stderr()!r}")
 
 
-def free_display_number():
-    """A display number no X server here uses (high, where -displayfd never looks)."""
-    for number in range(6000, 7000):
+def free_display_number(after=5999):
+    """A display number no X server here uses (high, where -displayfd never looks), by its
+    socket in the file system or its abstract one."""
+    with open("/proc/net/unix") as sockets:
+        listening = {line.split()[-1] for line in sockets if len(line.split()) >= 8}
+    for number in range(after + 1, 7000):
         paths = (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")
-        if not any(os.path.exists(p) for p in paths):
+        if not any(os.path.exists(p) for p in paths) and \
+                f"@/tmp/.X11-unix/X{number}" not in listening:
             return number
     raise Failure("no free display number between 6000 and 6999")
 
 
 def no_display(args, work):
-    """Without an X display the program says so on standard error and ends with exit code 1."""
+    """Without an X display the program says so on standard error and ends with exit code 1;
+    so it does, within its time limit, when the display is there but never answers (a socket
+    that accepts the connection and says nothing, as an Xwayland that hangs as it starts)."""
     unused = f":{free_display_number()}"
+    silent_number = free_display_number(after=int(unused[1:]))
+    silent = f":{silent_number}"
     base = dict(desktop.clean_environment(), HOME=work, DBUS_SESSION_BUS_ADDRESS="disabled:")
     cases = [
         ("DISPLAY unset", {}, "DISPLAY is not set"),
         ("no server on DISPLAY", {"DISPLAY": unused}, f"cannot open display '{unused}'"),
         # A Wayland session without Xwayland: there is no display for a box.
         ("a Wayland session only", {"WAYLAND_DISPLAY": "wayland-0"}, None),
+        ("a display that never answers", {"DISPLAY": silent},
+         f"Verrimot cannot start: its X display '{silent}' did not answer within 10 seconds."),
     ]
-    for name, extra, reason in cases:
-        try:
-            done = subprocess.run([args.verrimot], env=dict(base, **extra),
-                                  stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                  timeout=10)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{name}: the program did not end within 10 s") from None
-        print(f"{name}: exit code {done.returncode}, standard error {done.stderr!r}")
-        expect(done.returncode == 1, f"{name}: exit code {done.returncode}, expected 1")
-        expect_own_message(done.stderr, name)
-        if reason is None:
-            expect(done.stderr == WAYLAND_REFUSAL + "\n",
-                   f"{name}: standard error {done.stderr!r}, expected the Wayland refusal")
-        else:
-            expect(done.stderr.startswith("Verrimot needs an X11 display: ")
-                   and reason in done.stderr,
-                   f"{name}: standard error {done.stderr!r} does not give the reason {reason!r}")
-        expect(done.stdout == "", f"{name}: the program wrote to standard output")
+    with desktop.SilentListener(f"@/tmp/.X11-unix/X{silent_number}"):
+        for name, extra, reason in cases:
+            expect_no_display(args, name, dict(base, **extra), reason)
+
+
+def expect_no_display(args, name, env, reason):
+    # The program's own limit is 10 s; this one is for a loaded machine.
+    try:
+        done = subprocess.run([args.verrimot], env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=25)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{name}: the program did not end within 25 s") from None
+    print(f"{name}: exit code {done.returncode}, standard error {done.stderr!r}")
+    expect(done.returncode == 1, f"{name}: exit code {done.returncode}, expected 1")
+    expect_own_message(done.stderr, name)
+    if reason is None:
+        expect(done.stderr == WAYLAND_REFUSAL + "\n",
+               f"{name}: standard error {done.stderr!r}, expected the Wayland refusal")
+    elif reason.startswith("Verrimot "):
+        expect(done.stderr == reason + "\n",
+               f"{name}: standard error {done.stderr!r}, expected {reason!r}")
+    else:
+        expect(done.stderr.startswith("Verrimot needs an X11 display: ")
+               and reason in done.stderr,
+               f"{name}: standard error {done.stderr!r} does not give the reason {reason!r}")
+    expect(done.stdout == "", f"{name}: the program wrote to standard output")
+
+
+def two_instances(run, width, height):
+    """Verrimot started twice (from the menu, say): each instance clicks at the click point on
+    its own ticks, and one move of the user stops both, each at its next tick with its own
+    farewell, and each ends with code 0; nothing clicks after the move."""
+    run.start()
+    first, _ = run.wait_for_box("the first instance's notice", 15)
+    dismissed = run.dismiss(first, "the first instance's notice")
+    second = run.start_another(os.path.join(run.work, "stderr-2.txt"))
+    notice, _ = run.wait_for_box("the second instance's notice", 15)
+    run.dismiss(notice, "the second instance's notice")
+    point = desktop.click_point(width, height)
+    # Two ticks of each: their clicks interleave, all at the point.
+    run.listener.wait_for("four clicks", 4, "release", dismissed, FIRST_TICK + 2 * PERIOD + 4)
+    expect_clicks_at(run.clicks(), point)
+    moved = move_off(run, point, (0, 1))
+    farewells = desktop.wait_until(
+        "both farewell boxes", lambda: [w for w in desktop.find_windows(run.display, TITLE)
+                                        if w not in run.boxes_seen][1:] and
+        [w for w in desktop.find_windows(run.display, TITLE) if w not in run.boxes_seen],
+        PERIOD + 2)
+    expect(len(farewells) == 2, f"expected two farewell boxes, found {farewells}")
+    for box in farewells:
+        run.dismiss(box, "a farewell box")
+    for process, what in ((run.process, "the first instance"), (second, "the second one")):
+        code = desktop.wait_for_exit(process, CLOSING_PAUSE + 3, f"{what} to end")
+        expect(code == 0, f"{what} ended with exit code {code}, expected 0")
+    expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
+
+
+# Phases of a run that differ in what is set up when an ending signal comes: a box and its loop,
+# a pause with nothing shown, a pause with the activation cue's thread playing, the timer
+# between ticks, the farewell's loop, the closing pause with the deactivation cue playing.
+SIGNAL_PHASES = [
+    ("the notice open", signal.SIGHUP),
+    ("the five-second pause", signal.SIGINT),
+    ("the one-second pause, the cue playing", signal.SIGTERM),
+    ("watching, between two ticks", signal.SIGTERM),
+    ("the farewell open", signal.SIGINT),
+    ("the closing pause, the cue playing", signal.SIGHUP),
+]
+
+
+def reach_phase(run, phase, point):
+    """Starts the program and takes it to phase (an index of SIGNAL_PHASES)."""
+    if desktop.pointer_position(run.display) != (10, 10):
+        desktop.move_pointer(run.display, 10, 10)
+    run.start()
+    notice, _ = run.wait_for_box("the notice", 15)
+    if phase == 0:
+        return
+    dismissed = run.dismiss(notice, "the notice")
+    if phase == 1:
+        time.sleep(1)
+        return
+    run.wait_for_pointer(point, 5 + LATE + 1, "the pointer on the click point")
+    if phase == 2:
+        time.sleep(0.3)
+        return
+    run.listener.wait_for("the first click", 1, "release", dismissed, FIRST_TICK + LATE + 2)
+    time.sleep(0.5)
+    if phase == 3:
+        return
+    desktop.move_pointer(run.display, point[0] + 1, point[1])
+    farewell, _ = run.wait_for_box("the farewell", PERIOD + 2)
+    if phase == 4:
+        return
+    run.dismiss(farewell, "the farewell")
+    time.sleep(0.5)
+
+
+def signals(run, width, height):
+    """SIGTERM, SIGINT and SIGHUP in each phase of a run: the program ends at once, killed by
+    that very signal (the status a parent or a session manager reads), having written nothing,
+    and no click comes after the signal."""
+    point = desktop.click_point(width, height)
+    for phase, (name, number) in enumerate(SIGNAL_PHASES):
+        what = f"{signal.Signals(number).name} with {name}"
+        reach_phase(run, phase, point)
+        sent = time.monotonic()
+        run.process.send_signal(number)
+        code, ended = run.wait_for_end(3, f"{what}: the program to end")
+        print(f"{what}: exit status {code}, {ended - sent:.3f} s after the signal")
+        expect(code == -number, f"{what}: exit status {code}, expected {-number} (the signal)")
+        expect(run.stderr() == "", f"{what}: the program wrote {run.stderr()!r}")
+        expect(not run.clicks(since=sent), f"{what}: clicks after the signal")
+
+
+def press_held(run, width, height):
+    """SIGTERM while the program holds the button down: a preloaded test instrument stops the
+    process right after its first press has reached the X server, the signal is sent then, and
+    the process continued. The release follows the press all the same, and only then does the
+    program end, by the signal. (Were the signal taken at once, between the two, the X server
+    would keep button 1 pressed after the program had gone.)"""
+    dismissed, point = start_up(run, (0, 0, width, height), LD_PRELOAD=run.args.stop_after_press)
+
+    def stopped():
+        with open(f"/proc/{run.process.pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "T"
+
+    desktop.wait_until("the program to stop after its first press", stopped,
+                       FIRST_TICK + LATE + 3)
+    held = run.listener.events(since=dismissed)
+    expect([e.kind for e in held if e.kind in ("press", "release")] == ["press"],
+           f"expected the press alone while stopped, the server saw {held}")
+    run.process.send_signal(signal.SIGTERM)
+    run.process.send_signal(signal.SIGCONT)
+    code, _ = run.wait_for_end(3, "the program to end after SIGTERM")
+    print(f"exit status {code}")
+    expect(code == -signal.SIGTERM, f"exit status {code}, expected {-signal.SIGTERM}")
+    pairs = run.clicks(since=dismissed)
+    expect(len(pairs) == 1, f"expected the one click, pressed and released: {pairs}")
+    expect_clicks_at(pairs, point)
+
+
+def x_server_gone(run, width, height):
+    """The X server goes away while the program clicks (the display's server crashed): the
+    program says so on standard error in its own words, not Xlib's, and ends with exit code 1
+    at once, without spinning."""
+    dismissed, point = start_up(run, (0, 0, width, height))
+    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
+    run.processes.stop(run.xvfb.process)
+    code, _ = run.wait_for_end(5, "the program to end after its X server went")
+    print(f"exit code {code}, standard error {run.stderr()!r}")
+    expect(code == 1, f"exit code {code}, expected 1")
+    expect(run.stderr() == f"Verrimot lost its connection to the X display '{run.display}', on "
+           "which it shows its messages, and has stopped.\n",
+           f"standard error {run.stderr()!r}")
 
 
 # name: (scenario, screen width, height, and for a session the one-pixel move)
@@ -730,6 +882,10 @@ SCENARIOS = {
     "runtime-error": (runtime_error, 1280, 1024),
     "box-scales": (box_scales, 1920, 1080),
     "small-screen": (small_screen, 320, 200),
+    "two-instances": (two_instances, 1366, 768),
+    "signals": (signals, 1280, 800),
+    "press-held": (press_held, 1280, 800),
+    "x-server-gone": (x_server_gone, 1280, 800),
 }
 
 # Desktops with two monitors, on Xorg's real RandR outputs: the outputs (width, height, x, y),
@@ -764,8 +920,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("scenario", choices=[*SCENARIOS, "no-display"])
-    for option in ("--verrimot", "--listener", "--player", "--monitor-tool", "--resources",
-                   "--artifacts"):
+    for option in ("--verrimot", "--listener", "--player", "--monitor-tool", "--stop-after-press",
+                   "--resources", "--artifacts"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
 
