@@ -2,12 +2,14 @@
 that logs every button press and release it receives, as a video page in a browser would
 receive the clicks.
 
-    GDK_BACKEND=wayland python3 wayland_player.py [--motion]
+    GDK_BACKEND=wayland python3 wayland_player.py [--motion] [--animate]
 
 Prints one line per event, each starting with CLOCK_MONOTONIC seconds: "size W H" when the
 full-screen window gets its size, and "press B X Y" or "release B X Y" for each button event,
 with the button and the position in the window, which is the monitor's own pixels since the
 window covers the monitor; with --motion also "motion X Y" for each move of the pointer over it.
+With --animate the window paints a new picture 30 times a second, as a playing video does (the
+compositor repaints the monitor, and a screen cast of it sends frames).
 """
 
 import sys
@@ -17,7 +19,7 @@ import gi
 
 gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, Gtk  # noqa: E402
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 
 def log(*fields):
@@ -55,6 +57,22 @@ def main():
     window.connect("button-press-event", on_button)
     window.connect("button-release-event", on_button)
     window.connect("configure-event", on_configure)
+    if "--animate" in sys.argv[1:]:
+        started = time.monotonic()
+
+        def on_draw(_widget, cairo):
+            shade = (time.monotonic() - started) % 1.0
+            cairo.set_source_rgb(shade, 0.2, 1.0 - shade)
+            cairo.paint()
+            return True
+
+        def next_frame():
+            window.queue_draw()
+            return True
+
+        window.set_app_paintable(True)
+        window.connect("draw", on_draw)
+        GLib.timeout_add(33, next_frame)
     window.connect("destroy", Gtk.main_quit)
     window.fullscreen()
     window.show_all()

@@ -78,20 +78,29 @@ class XwaylandSide:
                       self.tool("xdotool", "getmouselocation", "--shell").split())
         return int(fields["X"]), int(fields["Y"])
 
-    def x_primary(self):
-        """The primary monitor's size in Xwayland's pixels: its RandR monitor at the origin,
-        where the beds' compositors put the primary one (Xwayland marks none primary at
+    def x_primary_area(self):
+        """The primary monitor in Xwayland's pixels, (x, y, width, height): its RandR monitor
+        marked primary (mutter marks the one it makes primary), else the one at the origin,
+        where the beds' compositors put the primary one (KWin's Xwayland marks none at
         first)."""
         out = self.tool("xrandr", "--listmonitors")
-        for width, height in re.findall(r"\s(\d+)/-?\d+x(\d+)/-?\d+\+0\+0\s", out + " "):
-            return int(width), int(height)
-        raise Failure(f"Xwayland has no monitor at the origin: {out}")
+        monitors = re.findall(r"\s\+(\*?)\S+\s+(\d+)/-?\d+x(\d+)/-?\d+\+(-?\d+)\+(-?\d+)\s",
+                              out + " ")
+        for wanted in (lambda m: m[0] == "*", lambda m: m[3:] == ("0", "0")):
+            for marked, width, height, x, y in filter(wanted, monitors):
+                return int(x), int(y), int(width), int(height)
+        raise Failure(f"Xwayland has no primary monitor nor one at the origin: {out}")
+
+    def x_primary(self):
+        """The primary monitor's size in Xwayland's pixels."""
+        return self.x_primary_area()[2:]
 
     def to_user(self, x, y):
-        """A point of Xwayland's screen on the primary monitor (at the origin) in the
-        coordinates the user moves in (user_size)."""
-        width, height = self.x_primary()
-        return (round(x * self.user_size[0] / width), round(y * self.user_size[1] / height))
+        """A point of Xwayland's screen on the primary monitor in the coordinates the user
+        moves in (user_size, the primary monitor's)."""
+        left, top, width, height = self.x_primary_area()
+        return (round((x - left) * self.user_size[0] / width),
+                round((y - top) * self.user_size[1] / height))
 
 
     def logs(self):
@@ -118,13 +127,13 @@ class Player:
     """The full-screen native Wayland window and its log (with motion: the pointer's moves over
     it too)."""
 
-    def __init__(self, processes, bed, work, motion=False):
+    def __init__(self, processes, bed, work, motion=False, animate=False):
         self.log_path = os.path.join(work, "player.log")
         env = dict(bed.env, GDK_BACKEND="wayland")
         argv = [sys.executable, os.path.join(HERE, "wayland_player.py")]
+        argv += (["--motion"] if motion else []) + (["--animate"] if animate else [])
         with open(self.log_path, "w") as log:
-            self.process = processes.start(argv + (["--motion"] if motion else []), env=env,
-                                           stdout=log, stderr=subprocess.STDOUT)
+            self.process = processes.start(argv, env=env, stdout=log, stderr=subprocess.STDOUT)
         self.width, self.height = desktop.wait_until(
             "the player to cover the monitor", self._size, 15)
 
@@ -225,8 +234,10 @@ class Run:
         return clicked
 
     def start_player(self):
-        """The user starts the video, full screen, as the notice told them to."""
-        self.player = Player(self.processes, self.bed, self.work)
+        """The user starts the video, full screen, as the notice told them to: a window that
+        repaints as a playing video does where the bed says so (bed.animated_player)."""
+        self.player = Player(self.processes, self.bed, self.work,
+                             animate=getattr(self.bed, "animated_player", False))
 
     def wait_for_end(self, timeout, what):
         try:
