@@ -53,9 +53,9 @@ class _Server(http.server.ThreadingHTTPServer):
 
 class FirefoxPlayer:
     """Firefox full screen on the page, on the bed's primary monitor (where the pointer is when
-    it starts)."""
+    it starts); with prompts=False the video plays on without asking."""
 
-    def __init__(self, processes, bed, work, timeout=60):
+    def __init__(self, processes, bed, work, prompts=True, timeout=60):
         self.work = os.path.join(work, "firefox")
         os.makedirs(self.work)
         self.events = []
@@ -73,6 +73,7 @@ class FirefoxPlayer:
         env = dict(bed.env, MOZ_ENABLE_WAYLAND="1", MOZ_CRASHREPORTER_DISABLE="1")
         env.pop("DISPLAY", None)  # native on Wayland, not through Xwayland
         url = f"http://127.0.0.1:{self._server.server_address[1]}/index.html"
+        url += "" if prompts else "?prompts=0"
         self.log_path = os.path.join(self.work, "firefox.log")
         with open(self.log_path, "w") as log:
             self.process = processes.start(

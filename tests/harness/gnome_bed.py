@@ -300,5 +300,14 @@ class RemoteUser:
         self._notify("NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, False)))
         return time.monotonic()
 
+    def last_input(self):
+        """When mutter last saw input of any kind from anyone (its idle monitor's idle time
+        restarting), in CLOCK_MONOTONIC seconds, to within a millisecond or so."""
+        asked = time.monotonic()
+        idle = self._call("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                          "org.gnome.Mutter.IdleMonitor", "GetIdletime")[0]
+        answered = time.monotonic()
+        return (asked + answered) / 2 - idle / 1000
+
     def close(self):
         self.bus.close_sync(None)

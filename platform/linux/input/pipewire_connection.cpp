@@ -1,13 +1,16 @@
 // The session's PipeWire, for the screen casts' streams (see the header).
 //
 // Implemented:
-//  [X] one loop, context and core for all the streams; memory never locked.
+//  [X] one loop, context and core for all the streams, with only the modules they use; memory
+//      never locked.
 //  [X] PipeWire hanging up found where the loop is dispatched.
 // Not implemented:
 //  [ ] reconnecting once PipeWire has gone: the program deactivates instead.
 #include "platform/linux/input/pipewire_connection.h"
 
 #include <cerrno>
+#include <pipewire/impl-module.h>
+#include <string>
 
 namespace lnx::input {
 
@@ -23,14 +26,29 @@ PipeWire::PipeWire()
         throw OpenError("cannot set up PipeWire");
     }
     pw_loop_enter(loop_.get()); // this thread runs the loop from now on, for good
-    // PipeWire locks the buffers' memory for real-time audio by default. The streams here only
-    // read a few bytes of each buffer's metadata, while each buffer has room for a cursor image
-    // of 384x384 pixels, which mutter will not offer smaller: locked, that was 9 MB resident for
-    // nothing.
+    // No configuration file: a client's (client.conf) loads modules for devices, metadata and
+    // session managers, and D-Bus support for real-time scheduling, none of which a capture
+    // stream uses; the three modules it does use are loaded below. PipeWire also locks the
+    // buffers' memory for real-time audio by default, while the streams here only read a few
+    // bytes of each buffer's metadata, and each buffer has room for a cursor image of 384x384
+    // pixels, which mutter will not offer smaller: locked, that was 9 MB resident for nothing.
+    // PipeWire's own messages stay off standard error, as client.conf keeps them.
     context_.reset(
-        pw_context_new(loop_.get(), pw_properties_new("mem.allow-mlock", "false", nullptr), 0));
+        pw_context_new(loop_.get(),
+                       pw_properties_new(PW_KEY_CONFIG_NAME, "null", "support.dbus", "false",
+                                         "mem.allow-mlock", "false", "log.level", "0", nullptr),
+                       0));
     if (!context_) {
         throw OpenError("cannot set up PipeWire");
+    }
+    // What client.conf names for these: the support plugins, and the video adapter's converter.
+    pw_context_add_spa_lib(context_.get(), "support.*", "support/libspa-support");
+    pw_context_add_spa_lib(context_.get(), "video.convert.*", "videoconvert/libspa-videoconvert");
+    for (const char* module : {"libpipewire-module-protocol-native",
+                               "libpipewire-module-client-node", "libpipewire-module-adapter"}) {
+        if (pw_context_load_module(context_.get(), module, nullptr, nullptr) == nullptr) {
+            throw OpenError(std::string("cannot load PipeWire's ") + module);
+        }
     }
     core_.reset(pw_context_connect(context_.get(), nullptr, 0));
     if (!core_) {

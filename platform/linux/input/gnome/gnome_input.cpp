@@ -9,9 +9,10 @@
 //
 // The casts' frames and the idle monitor's signals are handled from FLTK's loop, and again before
 // each read, move and press. A read that finds input not yet settled waits for the casts (a few
-// tens of milliseconds, up to a second for a pointer a window hides); a press that finds input
-// newer than the read it follows is not made, and its release with it: the next tick sees where
-// the pointer went instead of clicking there.
+// tens of milliseconds, up to a second for a pointer a window hides). Before a press the program
+// waits for one answer of mutter's, so that the signal of any input mutter has handled by then
+// has come; a press that finds input newer than the read it follows is not made, and its release
+// with it: the next tick sees where the pointer went instead of clicking there.
 //
 // Once mutter has closed the session, a stream has stopped or mutter's monitors have changed in
 // a way the watch cannot follow (monitor_layout.h), reads fail and clicks are dropped: the next
@@ -151,8 +152,12 @@ public:
             idle_.ownInputSent();
             return;
         }
+        // Input that came after the position was read may have moved the pointer from it. mutter
+        // may have handled some that it has not told yet: while a video plays it handles input
+        // between the frames it paints, each some milliseconds of work.
         dispatch();
-        // Input that came after the position was read may have moved the pointer from it.
+        idle_.catchUp();
+        dispatch();
         const std::optional<Clock::time_point> input = idle_.lastInput();
         if (input && *input > answered_) {
             pressWithheld_ = true;

@@ -88,6 +88,15 @@ void IdleMonitor::someoneElses() {
     input_(now);
 }
 
+void IdleMonitor::catchUp() {
+    try {
+        bus_.call("mutter's idle monitor did not answer", idleMonitorName, idleMonitorPath,
+                  idleMonitorName, "GetIdletime");
+    } catch (const OpenError&) {
+        live_ = false;
+    }
+}
+
 void IdleMonitor::ownInputComing() {
     own_ = Own::sending;
     asking_.reset(); // a look after an earlier input of the program's own is no longer needed

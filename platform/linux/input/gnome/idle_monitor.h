@@ -34,6 +34,10 @@ public:
     IdleMonitor(IdleMonitor&&) = delete;
     IdleMonitor& operator=(IdleMonitor&&) = delete;
 
+    // Waits for an answer from mutter's idle monitor: once it has come, the signal of any input
+    // mutter handled before it has come too (mutter sends them in order), and is handled at the
+    // bus's next dispatch.
+    void catchUp();
     // Before the program sends input of its own.
     void ownInputComing();
     // Once it has sent it: handled(at) is called when mutter had handled it by at.
