@@ -5,8 +5,9 @@ with the prompt's button on the program's click point.
 
 The video is made for the run with ffmpeg (a test pattern, VP8 in WebM). The page and the video
 come from a small HTTP server of the harness on 127.0.0.1, to which the page posts what happens
-(see the page); each event is stamped with CLOCK_MONOTONIC when it arrives, a few milliseconds
-after the page saw it, and kept in the page's order. FirefoxPlayer offers what wayland_session.Player does (buttons, clicks,
+(see the page), in its order and with its time on the page's clock, which the harness puts on
+CLOCK_MONOTONIC by the event that took the least time to arrive (a post takes a millisecond or
+two when nothing else runs, and tens of milliseconds on a busy machine). FirefoxPlayer offers what wayland_session.Player does (buttons, clicks,
 wait_for_clicks), and the page's prompts and the pointer's hiding besides.
 """
 
@@ -19,7 +20,8 @@ import threading
 import time
 
 import desktop
-from desktop import Failure, expect
+from desktop import Failure
+from wayland_session import ButtonLog
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = os.path.join(HERE, "firefox_player.html")
@@ -34,6 +36,7 @@ PREFERENCES = {
     "toolkit.telemetry.reportingpolicy.firstRun": False,
     "app.update.disabledForTesting": True,
     "media.autoplay.default": 0,
+    "privacy.reduceTimerPrecision": False,  # the page's clock to the microsecond
     "network.captive-portal-service.enabled": False,
     "network.connectivity-service.enabled": False,
 }
@@ -51,7 +54,7 @@ class _Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
 
-class FirefoxPlayer:
+class FirefoxPlayer(ButtonLog):
     """Firefox full screen on the page, on the bed's primary monitor (where the pointer is when
     it starts); with prompts=False the video plays on without asking."""
 
@@ -108,8 +111,18 @@ class FirefoxPlayer:
         self._server.shutdown()
 
     def _events(self, since=float("-inf"), kinds=None):
+        """(CLOCK_MONOTONIC time, event) of the events, in the page's order, up to the first that
+        has not arrived yet."""
         with self._lock:
-            ordered = sorted(self.events, key=lambda event: event[1]["sequence"])
+            arrived = sorted(self.events, key=lambda event: event[1]["sequence"])
+        if not arrived:
+            return []
+        offset = min(t - e["time"] / 1000 for t, e in arrived)
+        ordered = []
+        for sequence, (_, event) in enumerate(arrived):
+            if event["sequence"] != sequence:
+                break
+            ordered.append((event["time"] / 1000 + offset, event))
         return [(t, e) for t, e in ordered
                 if t >= since and (kinds is None or e["kind"] in kinds)]
 
@@ -124,19 +137,6 @@ class FirefoxPlayer:
         numbered as X and GTK number them (1 the primary)."""
         return [(t, e["kind"], e["button"] + 1, (round(e["x"]), round(e["y"])))
                 for t, e in self._events(since, ("press", "release"))]
-
-    def clicks(self, since=float("-inf")):
-        events = self.buttons(since)
-        pairs = list(zip(events[0::2], events[1::2]))
-        for press, release in pairs:
-            expect(press[1] == "press" and release[1] == "release" and press[2] == release[2],
-                   f"presses and releases do not pair: {events}")
-        return [press for press, _ in pairs]
-
-    def wait_for_clicks(self, count, since, timeout):
-        return desktop.wait_until(f"{count} clicks in Firefox",
-                                  lambda: self.clicks(since)[:count]
-                                  if len(self.clicks(since)) >= count else None, timeout)
 
     def prompts(self, since=float("-inf")):
         """(shown, dismissed or None) of each prompt shown at or after since."""

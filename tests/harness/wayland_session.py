@@ -123,7 +123,27 @@ class XwaylandSide:
         return (point[0] / self.player_scale, point[1] / self.player_scale)
 
 
-class Player:
+class ButtonLog:
+    """What a player that logs the buttons it receives offers: clicks from its buttons()."""
+
+    def clicks(self, since=float("-inf")):
+        """Presses, each checked to be followed by its release at the same point."""
+        events = self.buttons(since)
+        pairs = list(zip(events[0::2], events[1::2]))
+        for press, release in pairs:
+            expect(press[1] == "press" and release[1] == "release" and press[2] == release[2]
+                   and press[3] == release[3], f"presses and releases do not pair: {events}")
+        expect(len(events) % 2 == 0 or events[-1][1] == "press",
+               f"presses and releases do not pair: {events}")
+        return [press for press, _ in pairs]
+
+    def wait_for_clicks(self, count, since, timeout):
+        return desktop.wait_until(f"{count} clicks in the player",
+                                  lambda: self.clicks(since)[:count]
+                                  if len(self.clicks(since)) >= count else None, timeout)
+
+
+class Player(ButtonLog):
     """The full-screen native Wayland window and its log (with motion: the pointer's moves over
     it too)."""
 
@@ -155,23 +175,6 @@ class Player:
         """(time, kind, button, (x, y)) of each press and release at or after since."""
         return [(float(f[0]), f[1], int(f[2]), (int(f[3]), int(f[4]))) for f in self._lines()
                 if len(f) == 5 and f[1] in ("press", "release") and float(f[0]) >= since]
-
-    def clicks(self, since=float("-inf")):
-        """Presses, each checked to be followed by its release at the same point."""
-        events = self.buttons(since)
-        pairs = list(zip(events[0::2], events[1::2]))
-        for press, release in pairs:
-            expect(press[1] == "press" and release[1] == "release" and press[2] == release[2]
-                   and press[3] == release[3], f"presses and releases do not pair: {events}")
-        expect(len(events) % 2 == 0 or events[-1][1] == "press",
-               f"presses and releases do not pair: {events}")
-        return [press for press, _ in pairs]
-
-    def wait_for_clicks(self, count, since, timeout):
-        return desktop.wait_until(f"{count} clicks in the player",
-                                  lambda: self.clicks(since)[:count]
-                                  if len(self.clicks(since)) >= count else None, timeout)
-
 
 class Run:
     """The program on a Wayland bed, with the player full screen and the user at the desk

@@ -116,10 +116,11 @@ void IdleMonitor::ownInputSent(std::function<void(Clock::time_point)> handled) {
     askIdletime(onOwnInputHandled);
 }
 
-std::optional<IdleMonitor::Reset> IdleMonitor::readReset(sd_bus_message* message) const {
+std::optional<IdleMonitor::Reset> IdleMonitor::readReset(sd_bus_message* message) {
     std::uint64_t idle = 0;
     if (sd_bus_message_is_method_error(message, nullptr) != 0 ||
         sd_bus_message_read(message, "t", &idle) < 0) {
+        live_ = false;
         return std::nullopt;
     }
     return resetFrom(asked_, Clock::now(), idle);
@@ -165,7 +166,6 @@ int IdleMonitor::onOwnInputHandled(sd_bus_message* message, void* data, sd_bus_e
     auto& self = *static_cast<IdleMonitor*>(data);
     const std::optional<Reset> reset = self.readReset(message);
     if (!reset) {
-        self.live_ = false;
         return 0;
     }
     const Clock::time_point now = Clock::now();
@@ -193,7 +193,6 @@ int IdleMonitor::onAfterOwnInput(sd_bus_message* message, void* data, sd_bus_err
     auto& self = *static_cast<IdleMonitor*>(data);
     const std::optional<Reset> reset = self.readReset(message);
     if (!reset) {
-        self.live_ = false;
         return 0;
     }
     self.own_ = Own::none;

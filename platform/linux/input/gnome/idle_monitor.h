@@ -66,8 +66,9 @@ private:
     void arm();
     void askIdletime(sd_bus_message_handler_t handler);
     void someoneElses();
-    // The idle time's last reset from a GetIdletime answer; nothing if it cannot be read.
-    std::optional<Reset> readReset(sd_bus_message* message) const;
+    // The idle time's last reset from a GetIdletime answer; nothing, and no longer live, if it
+    // cannot be read.
+    std::optional<Reset> readReset(sd_bus_message* message);
 
     enum class Own {
         none,     // no input of the program's own on its way

@@ -57,15 +57,21 @@ def left_handed(run):
     session(run, ticks=2, step=(0, 1))
 
 
-def session_closed(run):
-    """mutter closes the program's session from outside (here: PipeWire, which carries the
-    screen casts, goes away, and mutter ends every session that streams through it): the next
-    tick deactivates instead of clicking, and nothing clicks after that."""
+def two_clicks(run):
+    """The start-up and two clicks at the click point; returns them, and the moment, half a
+    second after the second, from which on nothing should click."""
     dismissed = start_up(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
     expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)
-    closed = time.monotonic()
+    return clicks, time.monotonic()
+
+
+def session_closed(run):
+    """mutter closes the program's session from outside (here: PipeWire, which carries the
+    screen casts, goes away, and mutter ends every session that streams through it): the next
+    tick deactivates instead of clicking, and nothing clicks after that."""
+    clicks, closed = two_clicks(run)
     run.bed.stop_pipewire()
     farewell = farewell_at_next_tick(run, clicks, "the session closed")
     # The user's own session went with PipeWire too: a new one dismisses the farewell.
@@ -90,11 +96,7 @@ def scale_changes(run):
     """The user changes the monitor's scale during the watch (Settings' Displays panel): the
     click point taken in the old layout is no spot of the new one, so the next tick
     deactivates instead of clicking, and nothing clicks after that."""
-    dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
-    expect_clicks(run, clicks, dismissed)
-    time.sleep(0.5)
-    changed = time.monotonic()
+    clicks, changed = two_clicks(run)
     run.bed.set_scale(1.25)
     farewell = farewell_at_next_tick(run, clicks, "the scale changed")
     # mutter ends every screen cast of the monitor on the change, the user's too.
@@ -110,11 +112,7 @@ def other_monitor(run):
     clicking. A backend that took the primary's cast saying nothing of the pointer for "not
     moved" (as it must for a pointer the player hides) would go on clicking wherever the user's
     pointer is on the other monitor."""
-    dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
-    expect_clicks(run, clicks, dismissed)
-    time.sleep(0.5)
-    moved = time.monotonic()
+    clicks, moved = two_clicks(run)
     run.user.move_by(run.bed.monitor_pixels[0], 0)
     farewell = farewell_at_next_tick(run, clicks, "the pointer left the monitor")
     end_after_farewell(run, farewell)
@@ -127,11 +125,7 @@ def primary_switched(run):
     Displays panel; both monitors stay where they are): the click point was taken on the old
     primary, so the next tick deactivates instead of clicking there, and the farewell shows on
     the new primary."""
-    dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
-    expect_clicks(run, clicks, dismissed)
-    time.sleep(0.5)
-    switched = time.monotonic()
+    clicks, switched = two_clicks(run)
     run.bed.make_primary(1)
     farewell = farewell_at_next_tick(run, clicks, "the primary monitor changed")
     left, top, width, height = run.bed.x_primary_area()
@@ -184,6 +178,10 @@ def firefox_hides_the_pointer(run):
     hidden = [run.player.hidden_at(click[0]) for click in clicks]
     print(f"pointer hidden at the clicks: {hidden}")
     expect(all(hidden), f"the page did not hide the pointer at every tick: {hidden}")
+    # The page tells of a dismissal a moment after the click.
+    desktop.wait_until("the page to tell of the prompts the clicks dismissed", lambda: all(
+        gone is not None for shown, gone in run.player.prompts(dismissed)
+        if shown < clicks[-1][0]), 3)
     prompts = run.player.prompts(since=dismissed)
     print("clicks and prompts (shown-dismissed), s after the notice: "
           + " ".join(f"{click[0] - dismissed:.3f}" for click in clicks) + "; "
@@ -194,8 +192,8 @@ def firefox_hides_the_pointer(run):
     expect(len(answered) >= 2, f"only {len(answered)} prompts came while the program clicked")
     for shown, gone in answered:
         # One that came before the clicks began waits for the first.
-        waited = None if gone is None else gone - max(shown, clicks[0][0] - LATE)
-        expect(waited is not None and waited <= PERIOD + LATE,
+        waited = gone - max(shown, clicks[0][0] - LATE)
+        expect(waited <= PERIOD + LATE,
                f"a prompt shown at {shown:.3f} was not dismissed by the next click")
     expect_cues(run, ["act"])
     time.sleep(0.5)
