@@ -126,8 +126,9 @@ class Watch:
 
 
 def baseline(roots, seconds, settle=5.0):
-    """The session's own cost per period with nothing happening, before verrimot starts (once
-    it has settled after its start): what its daemons spend anyway."""
+    """The session's own cost per period with nothing happening but a video that plays, before
+    verrimot starts (once it has settled after its start) or after it ended: what its daemons
+    spend anyway."""
     time.sleep(settle)
     idle = Watch(None, roots)
     idle.mark()
@@ -215,7 +216,21 @@ def wayland_watch(run, bed_name, daemons, ticks, player=None):
     code, _ = run.wait_for_end(CLOSING_PAUSE + 5, "verrimot to end")
     if code != 0:
         raise Failure(f"verrimot ended with exit code {code} on {bed_name}")
+    if player is not None:
+        # What a playing video costs the session moves with the machine's load: its cost once
+        # more after verrimot, and the mean of the two.
+        idle = mean_of(idle, baseline(daemons, ticks * PERIOD))
     return watch.per_tick(ticks), idle
+
+
+def mean_of(first, second):
+    """The mean of two baselines' figures, process by process."""
+    names = set(first["by_process"]) | set(second["by_process"])
+    zero = (0.0, 0.0)
+    return dict(first, by_process={
+        name: tuple((a + b) / 2 for a, b in zip(first["by_process"].get(name, zero),
+                                                second["by_process"].get(name, zero)))
+        for name in names})
 
 
 class Options:
@@ -348,9 +363,10 @@ def markdown(measured, idle, ticks, started):
             lambda d: f"{session(measured[d], 1):.1f}"),
         row(" + ".join(COMPOSITOR["gnome"]) + " (KDE: " + " + ".join(COMPOSITOR["kde"])
             + "): extra CPU while verrimot watches", extra, wayland_only=True),
-        row("whole session before verrimot starts (GNOME: the video playing; else nothing "
-            "moving): CPU per 2.5 s", lambda d: ms(session(idle[d], 0))),
-        row("whole session before verrimot starts: context switches per 2.5 s",
+        row("whole session without verrimot (GNOME: the video playing, before and after "
+            "verrimot; else nothing moving, before): CPU per 2.5 s",
+            lambda d: ms(session(idle[d], 0))),
+        row("whole session without verrimot: context switches per 2.5 s",
             lambda d: f"{session(idle[d], 1):.1f}"),
         row("WirePlumber apart: CPU, context switches per 2.5 s (while watching; before)",
             lambda d: f"{ms(noisy(measured[d], 0))}, {noisy(measured[d], 1):.0f}; "
