@@ -1,9 +1,13 @@
 """What verrimot's ticks cost the whole desktop session, on X11 (Xvfb), in GNOME's Wayland
-session and in KDE Plasma's (the headless sessions of tests/harness/gnome_bed.py and
-kde_bed.py), side by side.
+session, in KDE Plasma's and in sway's (the headless sessions of tests/harness/gnome_bed.py,
+kde_bed.py and wlr_bed.py), side by side.
 
-    desktops.py --verrimot PATH --listener PATH --kde-user PATH --resources DIR --work DIR
-                --out FILE [--ticks N]
+    desktops.py --verrimot PATH --listener PATH --kde-user PATH --wlr-user PATH
+                --resources DIR --work DIR --out FILE [--ticks N]
+
+sway 1.12 (wlroots 0.20) is in Debian forky and unstable only, and the wlroots path only in a
+build made where its protocols' files are: elsewhere sway's column says it was not measured, and
+why.
 
 Each desktop runs one session: the user dismisses the notice, lets the ticks pass, moves the
 pointer by one pixel and dismisses the farewell. In GNOME's session a video plays full screen in
@@ -16,7 +20,8 @@ streaming site does; on X11 and KDE Plasma the player is a still window. Over th
 - the whole session: the same CPU time and all context switches (voluntary and not) of every
   process of the desktop: on X11 the X server and verrimot; on GNOME the session bus,
   PipeWire, WirePlumber, mutter with its Xwayland, and verrimot; on KDE Plasma the session bus,
-  PipeWire, WirePlumber, KWin with its Xwayland, and verrimot. The scripted users, the click
+  PipeWire, WirePlumber, KWin with its Xwayland, and verrimot; on sway the session bus, sway
+  with its Xwayland, and verrimot. The scripted users, the click
   listener and the Wayland player window are the test's instruments and stay out.
 
 The headless compositors compose in software (no GPU here), so the GNOME and KDE figures are an
@@ -316,19 +321,44 @@ def kde_session(args, work, ticks):
         return wayland_watch(run, "KDE Plasma", daemons, ticks)
 
 
+def wlr_session(args, work, ticks):
+    from wlr_bed import WlrSession
+    from wayland_session import Run
+
+    with desktop.Processes() as processes:
+        bed = WlrSession(processes, work, args.wlr_user, compositor="sway")
+        run = Run(processes, Options(args), work, bed)
+        daemons = [bed.bus_process.pid, bed.compositor.pid]
+        return wayland_watch(run, "sway", daemons, ticks)
+
+
+def wlr_missing(args):
+    """Why sway's column cannot be measured here, or None."""
+    from wlr_bed import compositor_version
+
+    version = compositor_version("sway")
+    if version is None or version < (1, 12):
+        return "sway 1.12 is not installed here"
+    if not os.path.exists(args.wlr_user):
+        return "this build has no wlroots path"
+    return None
+
+
 # WirePlumber on this headless machine keeps waking some 40 times a second whatever happens
 # (no logind, no devices to watch), far above anything a tick costs; it is shown on its own.
 NOISY = "wireplumber"
 # The compositor and PipeWire, whose extra work for verrimot (a screen cast's frames, its
 # input) is what the program costs the desktop beyond itself.
-COMPOSITOR = {"gnome": ("mutter", "pipewire"), "kde": ("kwin_wayland", "pipewire")}
+COMPOSITOR = {"gnome": ("mutter", "pipewire"), "kde": ("kwin_wayland", "pipewire"),
+              "wlr": ("sway",)}
 
 
 DESKTOPS = [("x11", "X11 (Xvfb)"), ("gnome", "GNOME on Wayland (headless mutter)"),
-            ("kde", "KDE Plasma on Wayland (headless KWin)")]
+            ("kde", "KDE Plasma on Wayland (headless KWin)"),
+            ("wlr", "sway 1.12 on Wayland (headless wlroots)")]
 
 
-def markdown(measured, idle, ticks, started):
+def markdown(measured, idle, ticks, started, missing=None):
     def ms(seconds):
         return f"{1000 * seconds:.3f} ms"
 
@@ -339,11 +369,10 @@ def markdown(measured, idle, ticks, started):
     def noisy(figures, key):
         return figures["by_process"].get(NOISY, (0.0, 0.0))[key]
 
-    desktops = [(name, title) for name, title in DESKTOPS if name in measured]
-
-    def row(label, cell, wayland_only=False):
-        return [label] + ["—" if wayland_only and name == "x11" else cell(name)
-                          for name, _ in desktops]
+    def row(label, cell, wayland_only=False, pipewire=False):
+        return [label] + ["—" if (wayland_only and name == "x11") or name not in measured
+                          or (pipewire and name == "wlr") else cell(name)
+                          for name, _ in DESKTOPS]
 
     def extra(d):
         names = COMPOSITOR[d]
@@ -361,8 +390,8 @@ def markdown(measured, idle, ticks, started):
         row("whole session: CPU per tick", lambda d: ms(session(measured[d], 0))),
         row("whole session: context switches per tick",
             lambda d: f"{session(measured[d], 1):.1f}"),
-        row(" + ".join(COMPOSITOR["gnome"]) + " (KDE: " + " + ".join(COMPOSITOR["kde"])
-            + "): extra CPU while verrimot watches", extra, wayland_only=True),
+        row("the compositor and PipeWire (mutter, kwin_wayland, sway; PipeWire): extra CPU "
+            "while verrimot watches", extra, wayland_only=True),
         row("whole session without verrimot (GNOME: the video playing, before and after "
             "verrimot; else nothing moving, before): CPU per 2.5 s",
             lambda d: ms(session(idle[d], 0))),
@@ -370,16 +399,19 @@ def markdown(measured, idle, ticks, started):
             lambda d: f"{session(idle[d], 1):.1f}"),
         row("WirePlumber apart: CPU, context switches per 2.5 s (while watching; before)",
             lambda d: f"{ms(noisy(measured[d], 0))}, {noisy(measured[d], 1):.0f}; "
-                      f"{ms(noisy(idle[d], 0))}, {noisy(idle[d], 1):.0f}", wayland_only=True),
+                      f"{ms(noisy(idle[d], 0))}, {noisy(idle[d], 1):.0f}", wayland_only=True,
+            pipewire=True),
     ]
     lines = [f"Measured {started:%Y-%m-%d %H:%M %Z}, {ticks} ticks watched on each desktop. "
              "Whole session on X11: Xvfb and verrimot; on GNOME: dbus-daemon, PipeWire, mutter "
              "--headless with its Xwayland, and verrimot, while a video plays full screen in "
              "Firefox; on KDE Plasma: dbus-daemon, PipeWire, "
-             "kwin_wayland --virtual with its Xwayland, and verrimot (WirePlumber apart). The "
-             "headless compositors compose in software: their figures are an upper bound.", "",
-             "| figure | " + " | ".join(title for _, title in desktops) + " |",
-             "|---" * (len(desktops) + 1) + "|"]
+             "kwin_wayland --virtual with its Xwayland, and verrimot (WirePlumber apart); on "
+             "sway: dbus-daemon, sway with its Xwayland, and verrimot (no PipeWire). The "
+             "headless compositors compose in software: their figures are an upper bound."
+             + (f" sway was not measured: {missing}." if missing else ""), "",
+             "| figure | " + " | ".join(title for _, title in DESKTOPS) + " |",
+             "|---" * (len(DESKTOPS) + 1) + "|"]
     lines += [f"| {' | '.join(cells)} |" for cells in rows]
     latency = measured.get("gnome", {}).get("move_latency")
     if latency:
@@ -397,15 +429,20 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     for option in ("--verrimot", "--listener", "--kde-user", "--resources", "--work", "--out"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--wlr-user", default="", help="tests/harness' wlr_user, where built")
     parser.add_argument("--ticks", type=int, default=12, help="watched ticks per desktop")
     parser.add_argument("--only", default=",".join(name for name, _ in DESKTOPS),
                         help="the desktops to run, comma-separated (x11,gnome,kde)")
     args = parser.parse_args()
     started = datetime.datetime.now().astimezone()
     measured, idle = {}, {}
-    sessions = {"x11": x11_session, "gnome": gnome_session, "kde": kde_session}
-    for name in [name for name, _ in DESKTOPS if name in args.only.split(",")]:
-        run = sessions[name]
+    missing = wlr_missing(args)
+    sessions = [("x11", x11_session), ("gnome", gnome_session), ("kde", kde_session)]
+    if missing:
+        print(f"wlr: not measured: {missing}", flush=True)
+    else:
+        sessions.append(("wlr", wlr_session))
+    for name, run in [(name, run) for name, run in sessions if name in args.only.split(",")]:
         work = os.path.join(args.work, name)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
@@ -415,7 +452,7 @@ def main():
             for process, (cpu, switches) in sorted(figures["by_process"].items(),
                                                    key=lambda item: -item[1][0]):
                 print(f"  {what}: {process}: {1000 * cpu:.3f} ms, {switches:.1f} switches")
-    text = markdown(measured, idle, args.ticks, started)
+    text = markdown(measured, idle, args.ticks, started, missing)
     with open(args.out, "w") as f:
         f.write(text)
     print()

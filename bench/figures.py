@@ -21,7 +21,7 @@ BEFORE_FIRST_CLICK = 0.05
 # Verrimot's targets (see bench/README.md).
 RSS_TARGET_BYTES = 10_000_000
 CPU_TIMES_BELOW = 5
-SWITCHES_PER_TICK = 4
+SWITCHES_PER_TICK = 2
 
 
 def sample_at(samples, moment):

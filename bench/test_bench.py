@@ -149,20 +149,20 @@ class Table(unittest.TestCase):
         # peer's perf switches per tick, Verrimot's peak RSS; whether the CPU, the switches
         # and the RSS targets are met)
         cases = [
-            ("all met", 0.00016, 0.00015, 0.0009, 0.0009, 3.4, 5.0, 9_000_000, True, True,
+            ("all met", 0.00016, 0.00015, 0.0009, 0.0009, 1.4, 5.0, 9_000_000, True, True,
              True),
             # Binary fractions, so that the ratio is 5 exactly.
-            ("exactly 5 times, 4 switches, 10 MB", 2 ** -12, 2 ** -12, 5 * 2 ** -12,
-             5 * 2 ** -12, 4.0, 4.0, 10_000_000, True, True, True),
-            ("CPU 4.5 times below", 0.0002, 0.0002, 0.0009, 0.0009, 3.0, 5.0, 9_000_000,
+            ("exactly 5 times, 2 switches, 10 MB", 2 ** -12, 2 ** -12, 5 * 2 ** -12,
+             5 * 2 ** -12, 2.0, 2.0, 10_000_000, True, True, True),
+            ("CPU 4.5 times below", 0.0002, 0.0002, 0.0009, 0.0009, 1.5, 5.0, 9_000_000,
              False, True, True),
-            ("5 times on /proc, 4.5 on perf", 0.00018, 0.0002, 0.0009, 0.0009, 3.0, 5.0,
+            ("5 times on /proc, 4.5 on perf", 0.00018, 0.0002, 0.0009, 0.0009, 1.5, 5.0,
              9_000_000, False, True, True),
-            ("more than 4 switches", 0.0001, 0.0001, 0.001, 0.001, 4.2, 6.0, 9_000_000, True,
+            ("more than 2 switches", 0.0001, 0.0001, 0.001, 0.001, 2.2, 6.0, 9_000_000, True,
              False, True),
-            ("more switches than the peer", 0.0001, 0.0001, 0.001, 0.001, 3.5, 3.0, 9_000_000,
+            ("more switches than the peer", 0.0001, 0.0001, 0.001, 0.001, 1.9, 1.5, 9_000_000,
              True, False, True),
-            ("a byte over 10 MB", 0.0001, 0.0001, 0.001, 0.001, 3.0, 5.0, 10_000_001, True,
+            ("a byte over 10 MB", 0.0001, 0.0001, 0.001, 0.001, 1.5, 5.0, 10_000_001, True,
              True, False),
         ]
         for (what, cpu, perf_cpu, peer_cpu, peer_perf_cpu, switches, peer_switches, rss,
@@ -185,10 +185,10 @@ class Table(unittest.TestCase):
 
     def test_without_the_python_peer_only_verrimots_own_targets_are_judged(self):
         m = measured("verrimot", "shell-peer")
-        m["verrimot"].perf_tick_switches = 3.0
+        m["verrimot"].perf_tick_switches = 1.5
         targets = [target for target, _, _ in figures.targets(m)]
         self.assertFalse(any("Python peer" in target for target in targets), targets)
-        self.assertIn("context switches per tick (perf, the whole program) at most 4", targets)
+        self.assertIn("context switches per tick (perf, the whole program) at most 2", targets)
 
 
 class SamplerAccounting(unittest.TestCase):

@@ -8,6 +8,10 @@
 #   clang-tidy and cppcheck on every source the builds compile; last, the release packages
 #   (tools/package.sh) and their checks.
 # Installs the Debian packages it lacks first (tools/setup.sh). Any failure fails the run.
+#
+#   tools/test.sh --linux-only   the build with warnings as errors and the whole suite, without
+#                                the Windows build's suite and the LLVM gates: for the next
+#                                Debian release (forky), which has no Wine and no LLVM 19
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,6 +23,16 @@ step "Packages"
 bash tools/setup.sh
 
 export VERRIMOT_WERROR=ON
+
+if [ "${1:-}" = --linux-only ]; then
+    step "Build (the test preset without Verrimot.exe: verrimot and the tests)"
+    cmake --preset test -DVERRIMOT_WINDOWS_SUITE=OFF >/dev/null
+    cmake --build --preset test -j "$jobs"
+    step "Tests (the Windows build's aside)"
+    ctest --preset test -j "$jobs"
+    step "All passed (the Linux build only)"
+    exit 0
+fi
 
 # The quality gates run one pinned version of the LLVM tools, which Debian 12 and 13 both carry
 # (tools/debian-packages.txt): each version formats and finds a little differently, and the
@@ -67,6 +81,11 @@ tidy() { # compile-commands-dir, extra clang-tidy arguments..., then the files o
     xargs -P "$jobs" -n 1 "clang-tidy-$llvm" -p "$db" --quiet "$@"
 }
 mingw=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+# The windows build's commands less the GCC options clang does not know (-fno-declone-ctor-dtor,
+# cmake/mingw-w64-x86_64.cmake).
+mkdir -p build/windows-tidy
+sed 's/ -fno-declone-ctor-dtor//g' build/windows/compile_commands.json \
+    >build/windows-tidy/compile_commands.json
 cross=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
 for dir in include/c++ include/c++/x86_64-w64-mingw32 include/c++/backward; do
     cross+=("--extra-arg=-isystem$mingw/$dir")
@@ -74,7 +93,7 @@ done
 {
     sources build/test/compile_commands.json | tidy build/test
     sources build/windows/compile_commands.json build/test/compile_commands.json |
-        tidy build/windows "${cross[@]}"
+        tidy build/windows-tidy "${cross[@]}"
 } 2>&1 | tee build/test/clang-tidy.log
 if grep -q -E '(warning|error):' build/test/clang-tidy.log; then
     echo "clang-tidy reported findings" >&2

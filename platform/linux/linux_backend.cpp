@@ -5,6 +5,7 @@
 #include "platform/linux/ico_reader.h"
 #include "platform/linux/linux_resources.h"
 
+#include <fontconfig/fontconfig.h>
 #include <string>
 
 #include <FL/Fl.H>
@@ -50,6 +51,9 @@ Display* openDisplay() {
         throw NoDisplay(noDisplayReason());
     }
     fl_open_display(display);
+    // FLTK draws its text with Xft, which uses fontconfig without initialising it: fontconfig
+    // 2.17 (Debian unstable) then warns on standard error at the first box.
+    FcInit();
     return display;
 }
 

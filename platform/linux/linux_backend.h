@@ -54,6 +54,8 @@ public:
     void useInput(std::unique_ptr<input::Input> input) { input_ = std::move(input); }
     // Throws std::logic_error before an input path was chosen.
     input::Input& input();
+    // Whether one was: the boxes that tell why none could be are shown before.
+    [[nodiscard]] bool hasInput() const { return input_ != nullptr; }
 
     // Stops the sound and closes the X connection, ahead of ending the process. Safe to call
     // more than once.

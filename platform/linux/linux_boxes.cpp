@@ -5,20 +5,31 @@
 // primary monitor, as Windows centres its boxes, and asks the window manager to keep it above
 // other windows and to give it the keyboard focus, so that the user's Return dismisses it.
 //
+// Where the input path says the compositor would keep a new window below a full-screen one
+// whatever it asks (sway), the box is an override-redirect window instead, which such a
+// compositor shows above everything: with no window manager's frame, it draws its own border and
+// title, and takes the keyboard focus itself.
+//
 // Like a Windows message box, the box runs a loop of its own while it is open, which keeps
 // dispatching events and timer ticks.
 //
+// It is drawn at the desktop's scale (desktopScale(), linux_screen.h), the size other programs'
+// dialogs have there, and made to fit the primary monitor (box_layout.h).
+//
 // Implemented:
 //  [X] messageBox: information, warning, question and error icons, one OK button; Return,
-//      Escape and the window's close button dismiss it.
+//      Escape and the window's close button dismiss it; at the desktop's scale, wholly on the
+//      primary monitor down to 320 x 200.
 // Not implemented:
 //  [ ] other buttons or answers: the program only ever asks for OK.
+#include "platform/linux/box_layout.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_screen.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -31,12 +42,9 @@
 
 namespace {
 
-constexpr int margin = 18;
-constexpr int iconSize = 40;
-constexpr int gap = 14;
-constexpr int textWidthLimit = 420;
-constexpr int buttonWidth = 92;
-constexpr int buttonHeight = 30;
+// The box's own title bar at 100 %, where it has no window manager's frame. It takes the place
+// above the box that the layout keeps for a frame's title, which is taller.
+constexpr int titleHeight = 26;
 
 struct IconLook {
     const char* symbol;
@@ -91,6 +99,32 @@ void askWindowManager(Display* display, Window window, const char* request, long
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+// FLTK names only the windows a window manager manages; the override-redirect box gets the
+// same title and class, which tools, and the tests, find it by.
+void nameAndFocus(Fl_Window& box, const std::string& title) {
+    Display* display = fl_display;
+    const Window window = fl_xid(&box);
+    if (display == nullptr || window == 0) {
+        return;
+    }
+    XStoreName(display, window, title.c_str());
+    XChangeProperty(
+        display, window, XInternAtom(display, "_NET_WM_NAME", False),
+        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(title.data()), // NOLINT(*-reinterpret-cast)
+        static_cast<int>(title.size()));
+    std::string name = box.xclass() != nullptr ? box.xclass() : "verrimot";
+    std::string kind = name;
+    XClassHint hint{name.data(), kind.data()};
+    XSetClassHint(display, window, &hint);
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XFlush(display);
+}
+
+bool aboveFullScreenOnItsOwn() {
+    return lnx::backend().hasInput() && lnx::backend().input().boxesAboveFullScreen();
+}
+
 void keepAboveAndFocus(const Fl_Window& box) {
     Display* display = fl_display;
     const Window window = fl_xid(&box);
@@ -110,46 +144,68 @@ namespace platform {
 
 int messageBox(std::string_view text, std::int32_t style, std::string_view title) {
     const std::string label = labelText(text);
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-    int textWidth = textWidthLimit;
-    int textHeight = 0;
-    fl_measure(label.c_str(), textWidth, textHeight, 0);
-    textHeight = std::max(textHeight, iconSize);
+    const lnx::MonitorArea primary = lnx::backend().primaryMonitor().area();
+    const lnx::BoxLayout layout = lnx::layoutBox(
+        [&label](int fontSize, int widthLimit) {
+            fl_font(FL_HELVETICA, fontSize);
+            int width = widthLimit;
+            int height = 0;
+            fl_measure(label.c_str(), width, height, 0);
+            return lnx::TextSize{width, height};
+        },
+        lnx::desktopScale(), {primary.x, primary.y, primary.width, primary.height});
+    const lnx::BoxMetrics& m = layout.metrics;
 
-    const int width =
-        std::max(margin + iconSize + gap + textWidth + margin, margin + buttonWidth + margin);
-    const int height = margin + textHeight + gap + buttonHeight + margin;
+    const bool ownFrame = aboveFullScreenOnItsOwn();
+    const int top = ownFrame ? static_cast<int>(std::lround(titleHeight * layout.scale)) : 0;
+    const int width = layout.window.width;
+    const int height = top + layout.window.height;
     Fl_Window box(width, height);
     box.copy_label(std::string(title).c_str());
+    Fl_Box titleBar(0, 0, width, top);
+    if (ownFrame) {
+        box.set_override();
+        box.box(FL_BORDER_BOX);
+        titleBar.box(FL_BORDER_FRAME);
+        titleBar.copy_label(std::string(title).c_str());
+        titleBar.labelfont(FL_HELVETICA_BOLD);
+        titleBar.labelsize(m.fontSize);
+    } else {
+        titleBar.hide();
+    }
 
     const IconLook look = iconLook(style);
-    Fl_Box icon(margin, margin, iconSize, iconSize, look.symbol);
+    Fl_Box icon(m.margin, top + m.margin, m.iconSize, m.iconSize, look.symbol);
     icon.box(FL_OVAL_BOX);
     icon.color(look.colour);
     icon.labelcolor(FL_WHITE);
     icon.labelfont(FL_HELVETICA_BOLD);
-    icon.labelsize(26);
+    icon.labelsize(m.iconFontSize);
 
     // FLTK draws a left-aligned label 3 pixels in from each side of its box.
     constexpr int labelInset = 3;
-    Fl_Box message(margin + iconSize + gap - labelInset, margin, textWidth + 2 * labelInset,
-                   textHeight);
+    Fl_Box message(layout.text.x - labelInset, top + layout.text.y,
+                   layout.text.width + 2 * labelInset, layout.text.height);
     message.copy_label(label.c_str());
+    message.labelsize(m.fontSize);
     message.align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
 
-    Fl_Return_Button ok(width - margin - buttonWidth, height - margin - buttonHeight, buttonWidth,
-                        buttonHeight, "OK");
+    Fl_Return_Button ok(layout.button.x, top + layout.button.y, layout.button.width,
+                        layout.button.height, "OK");
+    ok.labelsize(m.fontSize);
     ok.callback(hideWindowOf);
     box.end();
     box.callback(hideWindowOf); // the window's close button and Escape
     box.set_modal();
     box.size_range(width, height, width, height);
-
-    const lnx::MonitorArea primary = lnx::backend().primaryMonitor().area();
-    box.position(primary.x + (primary.width - width) / 2,
-                 primary.y + (primary.height - height) / 2);
+    // The own title bar goes where a window manager's title would, above the laid-out box.
+    box.position(layout.window.x, std::max(primary.y, layout.window.y - top));
     box.show();
-    keepAboveAndFocus(box);
+    if (ownFrame) {
+        nameAndFocus(box, std::string(title));
+    } else {
+        keepAboveAndFocus(box);
+    }
     while (box.shown()) {
         Fl::wait();
     }

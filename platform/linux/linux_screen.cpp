@@ -6,7 +6,7 @@
 //
 // Implemented:
 //  [X] screenWidthTwips, screenHeightTwips: the primary monitor in the chosen input path's
-//      pixels; on X11 the RandR primary monitor (or the whole screen).
+//      pixels; on X11 the RandR primary monitor (without one, the monitor at the origin).
 //  [X] twipsPerPixelX, twipsPerPixelY: 1440 / Xft.dpi, 15 at the standard 96 dpi.
 // Not implemented:
 //  [ ] a dpi of each monitor: X11 has one for the whole screen.
@@ -15,10 +15,12 @@
 #include "platform/linux/linux_backend.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include <X11/extensions/Xrandr.h>
 
@@ -64,7 +66,29 @@ input::Size primarySize() {
     return backend().input().primaryMonitor();
 }
 
+// GTK's integer scale of a session where the user set it for GTK programs by hand.
+double gdkScale() {
+    const char* value = std::getenv("GDK_SCALE"); // NOLINT(concurrency-mt-unsafe): one thread
+    if (value == nullptr) {
+        return 1.0;
+    }
+    char* end = nullptr;
+    const long scale = std::strtol(value, &end, 10);
+    return end != value && *end == '\0' && scale >= 1 && scale <= 4 ? static_cast<double>(scale)
+                                                                    : 1.0;
+}
+
 } // namespace
+
+double desktopScale() {
+    constexpr double standardDpi = 96.0;
+    constexpr double largest = 4.0;
+    const double x11 = std::max(dotsPerInch(backend().display()) / standardDpi, gdkScale());
+    const double compositor =
+        backend().hasInput() ? backend().input().xPixelsPerLogicalPixel() : 1.0;
+    const double scale = std::max(x11, std::isfinite(compositor) ? compositor : 1.0);
+    return std::clamp(scale, 1.0, largest);
+}
 
 PrimaryMonitor::PrimaryMonitor(Display* display, EventHooks& hooks)
     : display_(display)
@@ -154,12 +178,18 @@ void PrimaryMonitor::refresh() {
         int count = 0;
         const std::unique_ptr<XRRMonitorInfo, MonitorsDeleter> monitors(
             XRRGetMonitors(display_, root_, True, &count));
-        for (int i = 0; monitors && i < count; ++i) {
-            const XRRMonitorInfo& monitor = monitors.get()[i];
-            if (monitor.primary != 0) {
-                area_ = {monitor.x, monitor.y, monitor.width, monitor.height};
-                return;
-            }
+        const std::span<const XRRMonitorInfo> list(monitors.get(),
+                                                   monitors ? static_cast<std::size_t>(count) : 0);
+        const auto marked = std::ranges::find_if(
+            list, [](const XRRMonitorInfo& monitor) { return monitor.primary != 0; });
+        const auto atOrigin = std::ranges::find_if(
+            list, [](const XRRMonitorInfo& monitor) { return monitor.x == 0 && monitor.y == 0; });
+        const auto chosen = marked != list.end()     ? marked
+                            : atOrigin != list.end() ? atOrigin
+                                                     : list.begin();
+        if (chosen != list.end()) {
+            area_ = {chosen->x, chosen->y, chosen->width, chosen->height, chosen->name};
+            return;
         }
     }
     // The root window's own size follows RandR resizes, which Xlib's cached screen size does not.

@@ -17,6 +17,10 @@ struct MonitorArea {
     int y = 0;
     int width = 0;
     int height = 0;
+    // RandR's name of the monitor (an atom), None for the whole screen: two monitors of the
+    // same size at the same place are still two monitors.
+    Atom name = None;
+    bool operator==(const MonitorArea&) const = default;
 };
 
 class PrimaryMonitor {
@@ -25,8 +29,11 @@ public:
     // events through hooks, which must outlive it.
     PrimaryMonitor(Display* display, EventHooks& hooks);
 
-    // The monitor RandR marks as primary, or the whole screen where none is marked (or the
-    // server has no RandR 1.5), as of the newest event the connection has read. A layout change can
+    // The monitor RandR marks as primary; where none is marked (RandR has no primary until a
+    // desktop tool sets one), the monitor at the root window's origin, or else the first RandR
+    // lists: Windows' primary monitor is always the one at the origin, and the Windows build
+    // under Wine clicks there too. The whole screen on a server without RandR 1.5. As of the
+    // newest event the connection has read. A layout change can
     // sit in Xlib's queue, read in while a reply was awaited (the pointer's position, say), until
     // FLTK dispatches it after the running handler; such a change is taken at once.
     const MonitorArea& area();
@@ -46,5 +53,11 @@ private:
     unsigned long takenThrough_ = 0;
     MonitorArea area_;
 };
+
+// How many times larger than at 100 % the desktop draws its dialogs, 1 to 4: in an X11 session
+// from Xft.dpi over 96 (desktops at 200 % set it to 192) or GDK_SCALE where that is set, and in
+// a Wayland session from the X pixels per logical pixel the compositor gives X clients on the
+// primary monitor, where they draw in the monitor's device pixels; whichever is the larger.
+double desktopScale();
 
 } // namespace lnx

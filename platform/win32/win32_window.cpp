@@ -6,6 +6,7 @@
 //      twips (at the screen's twips per pixel), at the system's default position, never shown.
 //  [X] hideFormWindow.
 //  [X] WM_TIMER: the armed timer's tick.
+//  [X] WM_DISPLAYCHANGE: whether the primary monitor is still the one measured.
 //  [X] WM_DESTROY: ends the message loop, so a program whose window was closed ends too.
 // Not implemented:
 //  [ ] showing the window: the program hides it before it could be seen.
@@ -78,6 +79,9 @@ LRESULT CALLBACK formWindowProcedure(HWND window, UINT message, WPARAM wParam, L
         switch (message) {
         case WM_TIMER:
             deliverTick(wParam);
+            return 0;
+        case WM_DISPLAYCHANGE:
+            displayChanged();
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);

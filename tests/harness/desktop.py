@@ -79,14 +79,18 @@ class Processes:
         self.stop_all()
         return False
 
-    def start(self, argv, env=None, stdout=None, stderr=None, cwd=None, pass_fds=()):
+    def start(self, argv, env=None, stdout=None, stderr=None, cwd=None, pass_fds=(),
+              stdin=subprocess.DEVNULL, text=False):
         """Starts argv in a new session and returns its Popen. stdout/stderr are passed to
-        Popen (a file, subprocess.PIPE or None to inherit); stdin is always closed."""
+        Popen (a file, subprocess.PIPE or None to inherit); stdin is closed unless a pipe is
+        asked for (text: the pipes in text mode, line-buffered)."""
         process = subprocess.Popen(
             argv,
             env=env,
             cwd=cwd,
-            stdin=subprocess.DEVNULL,
+            stdin=stdin,
+            text=text,
+            bufsize=1 if text else -1,
             stdout=stdout,
             stderr=stderr,
             pass_fds=pass_fds,
@@ -136,6 +140,18 @@ SESSION_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_B
                      "DESKTOP_SESSION", "SESSION_MANAGER", "PIPEWIRE_REMOTE")
 
 
+def wineserver():
+    """Wine's server: on the PATH in Debian 12 and 13; Debian unstable's wine 10 keeps it in
+    its library folder only."""
+    found = shutil.which("wineserver")
+    if found:
+        return found
+    for folder in ("/usr/lib/x86_64-linux-gnu/wine", "/usr/lib/wine"):
+        if os.access(os.path.join(folder, "wineserver"), os.X_OK):
+            return os.path.join(folder, "wineserver")
+    return "wineserver"
+
+
 def clean_environment(base=None):
     """base (the test's own environment by default) without the session's variables."""
     base = os.environ if base is None else base
@@ -176,32 +192,26 @@ class Xvfb:
 
     def __init__(self, processes, width, height, depth=24, log=None, timeout=15.0, bus=True,
                  home=None, without=()):
+        self.width, self.height = width, height
+        self._serve(processes, ["Xvfb", "-screen", "0", f"{width}x{height}x{depth}", "-nolisten",
+                                "tcp", "-noreset",
+                                *(arg for extension in without for arg in ("-extension",
+                                                                           extension))],
+                    log, timeout, bus, home)
+
+    def _serve(self, processes, argv, log, timeout, bus, home):
+        """Starts the X server of argv on a free display number (-displayfd), waits until it
+        accepts connections, then starts the session's bus."""
         read_end, write_end = os.pipe()
         try:
-            self.process = processes.start(
-                [
-                    "Xvfb",
-                    "-displayfd",
-                    str(write_end),
-                    "-screen",
-                    "0",
-                    f"{width}x{height}x{depth}",
-                    "-nolisten",
-                    "tcp",
-                    "-noreset",
-                    *(arg for extension in without for arg in ("-extension", extension)),
-                ],
-                stdout=log,
-                stderr=log,
-                pass_fds=(write_end,),
-            )
+            self.process = processes.start([*argv, "-displayfd", str(write_end)], stdout=log,
+                                           stderr=log, pass_fds=(write_end,))
         except BaseException:
             os.close(read_end)
             os.close(write_end)
             raise
         os.close(write_end)
         self._processes = processes
-        self.width, self.height = width, height
         try:
             number = self._read_display_number(read_end, timeout)
         finally:
@@ -210,7 +220,7 @@ class Xvfb:
         self.home = home
         self.bus = SessionBus(processes, self.env(bus_address="disabled:")) if bus else None
 
-    # Xvfb writes the number it picked, then a newline, once it accepts connections.
+    # The server writes the number it picked, then a newline, once it accepts connections.
     def _read_display_number(self, fd, timeout):
         deadline = time.monotonic() + timeout
         text = b""
@@ -218,10 +228,11 @@ class Xvfb:
             left = deadline - time.monotonic()
             ready, _, _ = select.select([fd], [], [], max(left, 0))
             if not ready:
-                raise Failure(f"timed out after {timeout:g} s waiting for Xvfb to start")
+                raise Failure(f"timed out after {timeout:g} s waiting for the X server to start")
             chunk = os.read(fd, 64)
             if not chunk:
-                raise Failure(f"Xvfb ended before it started (exit code {self.process.poll()})")
+                raise Failure(f"the X server ended before it started (exit code "
+                              f"{self.process.poll()})")
             text += chunk
         return int(text)
 
@@ -241,6 +252,60 @@ class Xvfb:
     def __exit__(self, *exc):
         self._processes.stop(self.process)
         return False
+
+
+XORG_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg-dummy.conf")
+
+
+class Xorg(Xvfb):
+    """Xorg with the dummy video driver (xorg-dummy.conf): an X server whose monitors are real
+    RandR outputs, DUMMY0 to DUMMY15, as a desktop with several monitors has them, where Xvfb's
+    --setmonitor monitors have no output (window managers and Wine ignore them). Started as
+    Xvfb is, on a free display number, with a session bus of its own and no input devices but
+    XTest's; its log goes to a file of the test's own. set_layout() lays the outputs out."""
+
+    def __init__(self, processes, work, log=None, timeout=20.0, bus=True, home=None):
+        self.width, self.height = 0, 0
+        self._modes = set()
+        self._serve(processes, [
+            "Xorg", "-config", XORG_CONFIG, "-noreset", "-nolisten", "tcp",
+            # As root on a machine without a console of its own: no VT to switch to.
+            "-novtswitch", "-sharevts", "-logfile", os.path.join(work, "xorg.log")],
+            log, timeout, bus, home)
+
+    def set_layout(self, outputs, primary=True):
+        """Lays the outputs out with one xrandr command, as a display settings tool does: each
+        (width, height, x, y) in outputs is DUMMY0, DUMMY1, ... in turn, the first one the
+        primary unless primary is False (then none is) or the index of another; the other
+        outputs are switched off. Returns the monitors as the server lists them."""
+        argv = ["xrandr"]
+        for index, (width, height, x, y) in enumerate(outputs):
+            mode = self._mode(width, height)
+            argv += ["--output", f"DUMMY{index}", "--mode", mode, "--pos", f"{x}x{y}"]
+            if primary is not False and index == (0 if primary is True else primary):
+                argv.append("--primary")
+        for index in range(len(outputs), 4):
+            argv += ["--output", f"DUMMY{index}", "--off"]
+        if primary is False:
+            argv.append("--noprimary")
+        run_tool(self.display, argv)
+        self.width = max(x + w for w, h, x, y in outputs)
+        self.height = max(y + h for w, h, x, y in outputs)
+        return run_tool(self.display, ["xrandr", "--listmonitors"])
+
+    def _mode(self, width, height):
+        """A mode of that size on every output (the dummy driver drives any timings)."""
+        name = f"{width}x{height}_test"
+        if name not in self._modes:
+            clock = width * height * 60 / 1e6 * 1.3
+            run_tool(self.display, [
+                "xrandr", "--newmode", name, f"{clock:.2f}",
+                *map(str, (width, width + 48, width + 80, width + 160)),
+                *map(str, (height, height + 3, height + 8, height + 25)), "-hsync", "+vsync"])
+            for index in range(4):
+                run_tool(self.display, ["xrandr", "--addmode", f"DUMMY{index}", name])
+            self._modes.add(name)
+        return name
 
 
 def run_tool(display, argv, check=True):
@@ -314,6 +379,39 @@ def pointer_position(display):
         line.split("=", 1) for line in xdotool(display, "getmouselocation", "--shell").split()
     )
     return int(fields["X"]), int(fields["Y"])
+
+
+# --- the program's boxes --------------------------------------------------------------------
+
+
+def ok_button(geometry, scale=1.0):
+    """The middle of the OK button of a box of the program at (x, y, width, height), drawn at
+    scale: the button is 92 x 30 at 100 %, 18 pixels in from the box's bottom-right corner."""
+    x, y, width, height = geometry
+    return x + width - round((18 + 46) * scale), y + height - round((18 + 15) * scale)
+
+
+def notice_at_100(processes, verrimot, work):
+    """The (width, height) of the program's start-up notice at 100 %: the program itself on a
+    private Xvfb at the standard 96 dpi, with the same fonts as the desktop under test, so that
+    a box at another scale can be checked against it. The program is stopped at its notice."""
+    home = os.path.join(work, "home-at-100")
+    os.makedirs(home, exist_ok=True)
+    with Processes() as own:
+        xvfb = Xvfb(own, 1920, 1080, log=subprocess.DEVNULL, home=home, bus=False)
+        own.start([verrimot], env=xvfb.env(), stderr=subprocess.DEVNULL)
+        box = wait_for_window(xvfb.display, "Verrimot", 15)
+        _, _, width, height = window_geometry(xvfb.display, box)
+    print(f"the notice at 100 %: {width} x {height}")
+    return width, height
+
+
+def expect_scaled(size, base, scale, what, slack=0.06):
+    """A box of size (width, height) is the base size times scale, to within what the font's
+    hinting makes of its text."""
+    for got, at_100 in zip(size, base):
+        expect(abs(got - at_100 * scale) <= slack * at_100 * scale,
+               f"{what} is {size[0]} x {size[1]}, not {scale:g} times {base[0]} x {base[1]}")
 
 
 # --- window managers ------------------------------------------------------------------------

@@ -16,6 +16,7 @@ Needs Debian's python3-gi (Gio) for the D-Bus calls.
 """
 
 import glob
+import math
 import os
 import re
 import subprocess
@@ -37,6 +38,9 @@ DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
 # mutter's experimental feature behind GNOME's fractional scaling switch: the "logical" layout,
 # in which a monitor's place and size are logical pixels and its framebuffer is scaled.
 FRACTIONAL_SCALING = "scale-monitor-framebuffer"
+# ... and the one (mutter 47 and later) with which Xwayland's clients draw in device pixels,
+# the logical size times the scale rounded up, instead of being scaled by mutter.
+XWAYLAND_NATIVE_SCALING = "xwayland-native-scaling"
 
 
 class GnomeSession(XwaylandSide):
@@ -48,19 +52,29 @@ class GnomeSession(XwaylandSide):
     monitors are the virtual monitors' sizes in device pixels, side by side from the left, the
     first one primary unless primary names another (made so once mutter runs, as Settings'
     Displays panel does); scale sets the primary one's scale once mutter runs, fractional turns
-    on the logical layout that fractional scales need (Settings' "Fractional Scaling" switch).
-    animated_player makes the suites' player window repaint as a playing video does."""
+    on the logical layout that fractional scales need (Settings' "Fractional Scaling" switch),
+    native with it Xwayland's native scaling (mutter's xwayland-native-scaling; always so on
+    mutter 51). animated_player makes the suites' player window repaint as a playing video
+    does."""
 
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
-                 pipewire=True, scale=None, fractional=False, primary=0, animated_player=False):
+                 pipewire=True, scale=None, fractional=False, native=False, primary=0,
+                 animated_player=False):
         self.processes, self.work = processes, work
         self.monitors, self.animated_player = monitors, animated_player
         # The user's remote-desktop session records the primary monitor: it moves in its device
         # pixels, which the monitor's scale divides into a Wayland window's logical ones.
         self.monitor_pixels = self.user_size = monitors[0]
-        if fractional:
+        self.native = native
+        # mutter 51 has no such feature any more: fractional scales are always there, and
+        # Xwayland is always scaled natively.
+        self.always_native = "experimental-features" not in subprocess.run(
+            ["gsettings", "list-keys", "org.gnome.mutter"], capture_output=True, text=True,
+            timeout=desktop.TOOL_TIMEOUT).stdout.split()
+        if fractional and not self.always_native:
+            features = [FRACTIONAL_SCALING, *([XWAYLAND_NATIVE_SCALING] if native else [])]
             settings = (*settings,
-                        ("org.gnome.mutter experimental-features", f"['{FRACTIONAL_SCALING}']"))
+                        ("org.gnome.mutter experimental-features", repr(features)))
         work = os.path.abspath(work)
         self.runtime = os.path.join(work, "runtime")
         os.makedirs(self.runtime, mode=0o700)
@@ -201,13 +215,27 @@ class GnomeSession(XwaylandSide):
         self.scale = self.player_scale = offered[0]
         width, height = self.monitor_pixels
         logical = self.layout() == "logical"
-        # In the logical layout Xwayland's screen is the monitor's logical size.
-        want = (round(width / self.scale), round(height / self.scale)) if logical else (width,
-                                                                                       height)
-        desktop.wait_until(f"Xwayland's primary monitor to be {want[0]}x{want[1]}",
-                           lambda: self.x_primary() == want, 5)
+        # In the logical layout Xwayland's screen is the monitor's logical size; with
+        # xwayland-native-scaling, that times the scale rounded up (a 1920x1200 monitor at 125 %
+        # is a 3072x1920 X screen), in which X clients draw in device pixels or more; mutter 51
+        # always scales so.
+        times = math.ceil(self.scale - 1e-9) if self.native or self.always_native else 1
+        want = ((round(width / self.scale) * times, round(height / self.scale) * times)
+                if logical else (width, height))
+        seen = []
+        try:
+            desktop.wait_until(f"Xwayland's primary monitor to be {want[0]}x{want[1]}",
+                               lambda: seen.append(self.x_primary()) or seen[-1] == want, 5)
+        except Failure as failure:
+            raise Failure(f"{failure}; it is {seen[-1] if seen else 'not known'}") from None
+        shown = want
         print(f"the monitor: {width}x{height} device pixels at scale {self.scale:g} "
-              f"({self.layout()} layout); in Xwayland {want[0]}x{want[1]}")
+              f"({self.layout()} layout); in Xwayland {shown[0]}x{shown[1]}")
+
+    def logical_width(self):
+        """The primary monitor's width in logical pixels: the user's device pixels over the
+        scale."""
+        return self.user_size[0] / self.scale
 
     def make_primary(self, index):
         """Makes the index-th monitor (of monitors) the primary one, every monitor kept where it

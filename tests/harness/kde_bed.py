@@ -33,11 +33,10 @@ import os
 import re
 import shutil
 import subprocess
-import time
 
 import desktop
 from desktop import Failure, expect
-from wayland_session import XwaylandSide
+from wayland_session import Hand, XwaylandSide
 
 from gi.repository import Gio, GLib
 
@@ -162,26 +161,7 @@ class KdeSession(XwaylandSide):
                                                "XDG_CURRENT_DESKTOP")},)))
 
     def _x_display(self):
-        """The X display of the socket KWin listens on (it makes the sockets itself and hands
-        them to Xwayland), found by the socket's inode among KWin's descriptors."""
-        try:
-            inodes = set()
-            for fd in os.listdir(f"/proc/{self.kwin.pid}/fd"):
-                found = re.fullmatch(r"socket:\[(\d+)\]",
-                                     os.readlink(f"/proc/{self.kwin.pid}/fd/{fd}"))
-                if found:
-                    inodes.add(found.group(1))
-        except OSError:
-            return None
-        with open("/proc/net/unix") as sockets:
-            for line in list(sockets)[1:]:
-                fields = line.split()
-                # Inode and path of a listening socket (state 01).
-                if len(fields) >= 8 and fields[5] == "01" and fields[6] in inodes:
-                    found = re.fullmatch(r"@?/tmp/\.X11-unix/X(\d+)", fields[7])
-                    if found:
-                        return f":{found.group(1)}"
-        return None
+        return self.x_display_of(self.kwin.pid)
 
     def call(self, name, path, interface, method, args=None):
         """A D-Bus call on the session bus, on a connection of its own; the answer unpacked."""
@@ -232,15 +212,32 @@ class KdeSession(XwaylandSide):
         self.user_size = desktop.wait_until(f"KWin's logical size to be {want[0]}x{want[1]}",
                                             lambda: self._logical_size() == want and want, 10)
         self.scale = scale
+
+        # KWin hands X clients the new scale too, and Xwayland may keep its clients waiting
+        # meanwhile (an xrandr call hung for 10 s once in five here): asked again until it
+        # answers, as the program started next must be.
+        def x_answers():
+            try:
+                return self.x_primary()
+            except Failure as failure:
+                print(f"Xwayland after the scale change: {failure}")
+                return None
+
+        x_size = desktop.wait_until("Xwayland to answer after the scale change", x_answers, 35,
+                                    0.2)
         print(f"the output: {self.width}x{self.height} device pixels at scale {scale:g}; "
-              f"{want[0]}x{want[1]} logical; in Xwayland {self.x_primary()}")
+              f"{want[0]}x{want[1]} logical; in Xwayland {x_size}")
+
+    def logical_width(self):
+        """The primary output's width in logical pixels, the ones the user moves in."""
+        return self.user_size[0]
 
     def new_user(self):
         return KdeUser(self)
 
 
 
-class KdeUser:
+class KdeUser(Hand):
     """The person at the desktop, moving and clicking through fake input of its own, in KWin's
     global logical coordinates. .size is the primary output's logical size as KWin told it."""
 
@@ -264,19 +261,6 @@ class KdeUser:
 
     def move(self, x, y):
         self._send(f"move {round(x)} {round(y)}")
-
-    def glide(self, x, y):
-        """Moves onto (x, y) as a hand does, in a few small steps from nearby."""
-        for offset in (6, 3, 1, 0):
-            self.move(x - offset, y - offset)
-            time.sleep(0.01)
-
-    def click(self, x, y):
-        """Glides to (x, y), then presses and releases; returns when the release was sent."""
-        self.glide(x, y)
-        time.sleep(0.05)
-        self._send("press")
-        return self._send("release")
 
     def close(self):
         if self.process.poll() is None:

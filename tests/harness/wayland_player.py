@@ -2,14 +2,16 @@
 that logs every button press and release it receives, as a video page in a browser would
 receive the clicks.
 
-    GDK_BACKEND=wayland python3 wayland_player.py [--motion] [--animate]
+    GDK_BACKEND=wayland python3 wayland_player.py [--motion] [--hide-pointer] [--animate]
 
 Prints one line per event, each starting with CLOCK_MONOTONIC seconds: "size W H" when the
 full-screen window gets its size, and "press B X Y" or "release B X Y" for each button event,
 with the button and the position in the window, which is the monitor's own pixels since the
 window covers the monitor; with --motion also "motion X Y" for each move of the pointer over it.
-With --animate the window paints a new picture 30 times a second, as a playing video does (the
-compositor repaints the monitor, and a screen cast of it sends frames).
+With --hide-pointer it hides the pointer over the video as streaming players do: a second after
+the pointer last moved over it (a blank cursor: "pointer hidden"), shown again by the next move
+("pointer shown"). With --animate the window paints a new picture 30 times a second, as a
+playing video does (the compositor repaints the monitor, and a screen cast of it sends frames).
 """
 
 import sys
@@ -24,6 +26,36 @@ from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 def log(*fields):
     print(f"{time.clock_gettime(time.CLOCK_MONOTONIC):.6f}", *fields, flush=True)
+
+
+HIDE_AFTER_MS = 1000
+
+
+def hide_pointer_when_still(window):
+    window.add_events(Gdk.EventMask.POINTER_MOTION_MASK)
+    state = {"timer": None, "hidden": False}
+    blank = Gdk.Cursor.new_for_display(Gdk.Display.get_default(), Gdk.CursorType.BLANK_CURSOR)
+
+    def hide():
+        state["timer"] = None
+        if window.get_window() is not None:
+            window.get_window().set_cursor(blank)
+            state["hidden"] = True
+            log("pointer", "hidden")
+        return False
+
+    def on_motion(_widget, _event):
+        if state["hidden"]:
+            window.get_window().set_cursor(None)
+            state["hidden"] = False
+            log("pointer", "shown")
+        if state["timer"] is not None:
+            GLib.source_remove(state["timer"])
+        state["timer"] = GLib.timeout_add(HIDE_AFTER_MS, hide)
+        return False
+
+    window.connect("motion-notify-event", on_motion)
+    window.connect("map-event", lambda *_: on_motion(None, None))
 
 
 def main():
@@ -74,6 +106,8 @@ def main():
         window.connect("draw", on_draw)
         GLib.timeout_add(33, next_frame)
     window.connect("destroy", Gtk.main_quit)
+    if "--hide-pointer" in sys.argv[1:]:
+        hide_pointer_when_still(window)
     window.fullscreen()
     window.show_all()
     Gtk.main()

@@ -2,7 +2,8 @@
 program's boxes are Xwayland windows), the full-screen native Wayland player, and a run of the
 program on a bed with the player and the user.
 
-A bed gives: .env (a client's environment), .home, .work, .user_size (the primary monitor in
+A bed gives: .env (a client's environment), .home, .work, logical_width() (the primary
+monitor's width in logical pixels), .user_size (the primary monitor in
 the coordinates the user moves in), .player_scale (how many of those make one of the player's
 logical pixels), new_user() (the person at the desk: move, glide, click, close) and logs().
 
@@ -25,14 +26,34 @@ from desktop import Failure, expect
 from timeline import FIRST_TICK, PERIOD, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The boxes' OK button, from the box's bottom-right corner: inside the button of FLTK's own box
-# and of the program's laid-out one alike.
-OK_FROM_RIGHT, OK_FROM_BOTTOM = 55, 24
 BOX_CLASS = "verrimot"  # the boxes' WM_CLASS
 
 
 class XwaylandSide:
     """The session's X server, Xwayland, as the program's boxes are shown on it."""
+
+    @staticmethod
+    def x_display_of(pid):
+        """The X display of the socket the compositor pid listens on (KWin and wlroots make the
+        sockets themselves and hand them to Xwayland, started when the first X client comes),
+        found by the socket's inode among its descriptors."""
+        try:
+            inodes = set()
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                found = re.fullmatch(r"socket:\[(\d+)\]", os.readlink(f"/proc/{pid}/fd/{fd}"))
+                if found:
+                    inodes.add(found.group(1))
+        except OSError:
+            return None
+        with open("/proc/net/unix") as sockets:
+            for line in list(sockets)[1:]:
+                fields = line.split()
+                # Inode and path of a listening socket (state 01).
+                if len(fields) >= 8 and fields[5] == "01" and fields[6] in inodes:
+                    found = re.fullmatch(r"@?/tmp/\.X11-unix/X(\d+)", fields[7])
+                    if found:
+                        return f":{found.group(1)}"
+        return None
 
     def tool(self, *argv, check=True):
         """Runs an X command-line tool on the session's Xwayland; its standard output."""
@@ -123,6 +144,24 @@ class XwaylandSide:
         return (point[0] / self.player_scale, point[1] / self.player_scale)
 
 
+class Hand:
+    """What the beds' scripted users share: a glide and a click made of their own move(x, y)
+    and of _send("press") and _send("release"), each returning when the compositor has it."""
+
+    def glide(self, x, y):
+        """Moves onto (x, y) as a hand does, in a few small steps from nearby."""
+        for offset in (6, 3, 1, 0):
+            self.move(max(0, x - offset), max(0, y - offset))
+            time.sleep(0.01)
+
+    def click(self, x, y):
+        """Glides to (x, y), then presses and releases; returns when the release was sent."""
+        self.glide(x, y)
+        time.sleep(0.05)
+        self._send("press")
+        return self._send("release")
+
+
 class ButtonLog:
     """What a player that logs the buttons it receives offers: clicks from its buttons()."""
 
@@ -147,11 +186,19 @@ class Player(ButtonLog):
     """The full-screen native Wayland window and its log (with motion: the pointer's moves over
     it too)."""
 
-    def __init__(self, processes, bed, work, motion=False, animate=False):
+    def __init__(self, processes, bed, work, motion=False, hide_pointer=False, bus=True,
+                 animate=False):
+        """hide_pointer: hides the pointer as streaming players do (wayland_player.py); bus:
+        False for a player that does not use the session bus (GTK ends with its bus, where
+        a browser would not); animate: repaints as a playing video does."""
         self.log_path = os.path.join(work, "player.log")
         env = dict(bed.env, GDK_BACKEND="wayland")
+        if not bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         argv = [sys.executable, os.path.join(HERE, "wayland_player.py")]
-        argv += (["--motion"] if motion else []) + (["--animate"] if animate else [])
+        argv += ["--motion"] if motion else []
+        argv += ["--hide-pointer"] if hide_pointer else []
+        argv += ["--animate"] if animate else []
         with open(self.log_path, "w") as log:
             self.process = processes.start(argv, env=env, stdout=log, stderr=subprocess.STDOUT)
         self.width, self.height = desktop.wait_until(
@@ -166,6 +213,12 @@ class Player(ButtonLog):
             raise Failure("the player ended: " + open(self.log_path).read())
         sizes = [(int(f[2]), int(f[3])) for f in self._lines() if len(f) == 4 and f[1] == "size"]
         return sizes[-1] if sizes else None
+
+    def pointer_states(self, since=float("-inf")):
+        """(time, "hidden" or "shown") each time the player (with hide_pointer) hid or showed
+        the pointer."""
+        return [(float(f[0]), f[2]) for f in self._lines()
+                if len(f) == 3 and f[1] == "pointer" and float(f[0]) >= since]
 
     def motions(self):
         """(x, y) of each move of the pointer over the window (with motion)."""
@@ -185,10 +238,19 @@ class Run:
         self.capture = os.path.join(work, "cue.raw")
         desktop.alsa_capture_home(bed.home, self.capture)
         self.player = None
+        self.player_options = {}  # for Player: hide_pointer, bus
         self.user = bed.new_user()
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.process = None
         self.boxes_seen = []
+        # The notice's size at 100 %, where a scenario checks the boxes' scale against it.
+        self.notice_at_100 = None
+
+    def box_scale(self):
+        """The scale the boxes must be drawn at: X pixels per logical pixel of the primary
+        monitor, more than 1 where the compositor lets X clients draw in device pixels, 1 where
+        it scales them itself."""
+        return max(1.0, self.bed.x_primary()[0] / self.bed.logical_width())
 
     def start(self):
         with open(self.stderr_path, "w") as stderr:
@@ -215,8 +277,7 @@ class Run:
         only one) rather than over the full-screen player: a box below the player would
         never close. Returns when the button's release was sent."""
         def over_box():
-            x, y, width, height = self.bed.window_geometry(window)
-            button = (x + width - OK_FROM_RIGHT, y + height - OK_FROM_BOTTOM)
+            button = desktop.ok_button(self.bed.window_geometry(window), self.box_scale())
             # The box is placed in Xwayland's pixels, the user moves in its own.
             point = self.bed.to_user(*button)
             self.user.glide(*point)
@@ -239,8 +300,9 @@ class Run:
     def start_player(self):
         """The user starts the video, full screen, as the notice told them to: a window that
         repaints as a playing video does where the bed says so (bed.animated_player)."""
-        self.player = Player(self.processes, self.bed, self.work,
-                             animate=getattr(self.bed, "animated_player", False))
+        options = dict(self.player_options)
+        options.setdefault("animate", getattr(self.bed, "animated_player", False))
+        self.player = Player(self.processes, self.bed, self.work, **options)
 
     def wait_for_end(self, timeout, what):
         try:
@@ -284,6 +346,11 @@ def start_up(run):
     notice was dismissed."""
     run.start()
     notice, _ = run.wait_for_box("the start-up notice", 20)
+    if run.notice_at_100:
+        scale = run.box_scale()
+        size = run.bed.window_geometry(notice)[2:]
+        print(f"the notice: {size[0]} x {size[1]} at {scale:.3f} X pixels per logical pixel")
+        desktop.expect_scaled(size, run.notice_at_100, scale, "the notice")
     dismissed = run.dismiss(notice, "the start-up notice")
     run.start_player()
     expect(time.monotonic() - dismissed < 4, "the player took too long to start")

@@ -66,9 +66,9 @@ def make_prefix(prefix):
                 log,
             )
             # The registry reaches the disk when the prefix's wineserver ends.
-            run(["wineserver", "-w"], env, STEP_TIMEOUT, log)
+            run([desktop.wineserver(), "-w"], env, STEP_TIMEOUT, log)
         except BaseException:
-            subprocess.run(["wineserver", "-k"], env=env, timeout=STEP_TIMEOUT)
+            subprocess.run([desktop.wineserver(), "-k"], env=env, timeout=STEP_TIMEOUT)
             raise
     with open(os.path.join(prefix, "user.reg")) as registry:
         if '"Managed"="N"' not in registry.read():

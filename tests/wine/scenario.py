@@ -17,10 +17,17 @@ dismissal:
 With --no-sound, ALSA has no device at all: the same time line, without the cue checks.
 With --dpi, Wine's display resolution (LogPixels) for the run. With --swap-buttons, the
 left-handed setting (SwapMouseButtons) is on, and the clicks must press the right button.
+With --outputs, the X server is Xorg with real RandR outputs laid out so (desktop.Xorg), the
+primary one given by --primary (or none); Wine makes that monitor its primary one, at 0,0 of
+the Windows desktop, so the clicks land on its click point. With --change-to, the layout
+changes while the program clicks: the farewell must come at the next tick, with no click after
+the change.
 
 Usage: scenario.py --build WINDOWS_BUILD --prefix BASE_PREFIX --work FOLDER --size WxH
                    [--clicks N] [--hold-farewell SECONDS] [--dpi DPI] [--move DX,DY] [--no-sound]
                    [--close-window | --close-in-pause] [--swap-buttons] [--screenshots FOLDER]
+                   [--outputs WxH+X+Y,... [--primary N|none]
+                    [--change-to WxH+X+Y,... [--change-primary N|none]]]
 """
 
 import argparse
@@ -171,9 +178,9 @@ def run_tool(argv, env, what):
 def stop_wine(env):
     """Ends every process of this scenario's prefix, and only those."""
     try:
-        subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+        subprocess.run([desktop.wineserver(), "-k"], env=env, stdin=subprocess.DEVNULL,
                        capture_output=True, timeout=STEP_TIMEOUT)
-        subprocess.run(["wineserver", "-w"], env=env, stdin=subprocess.DEVNULL,
+        subprocess.run([desktop.wineserver(), "-w"], env=env, stdin=subprocess.DEVNULL,
                        capture_output=True, timeout=STEP_TIMEOUT)
     except subprocess.TimeoutExpired:
         print(f"warning: the wineserver of {env['WINEPREFIX']} did not end", file=sys.stderr)
@@ -248,7 +255,7 @@ def wait_for_cue(capture, number, name, timeout):
         raise Failure(f"{failure} ({describe_capture(capture)})") from None
 
 
-def play_the_user(options, display, env, log, program, capture, click_point):
+def play_the_user(options, display, env, log, program, capture, click_point, root_point):
     notice = wait_for_box(log, 1, START_TIMEOUT, "the notice box to show")
     expect(notice.text() == NOTICE, f"notice text {notice.text()!r}, expected {NOTICE!r}")
     screenshot_box(display, options.screenshots, f"{options.name}-notice.png")
@@ -260,8 +267,8 @@ def play_the_user(options, display, env, log, program, capture, click_point):
 
     # The pointer stays away from the click point until the program puts it there.
     desktop.wait_until(
-        f"the pointer on the click point {click_point}",
-        lambda: desktop.pointer_position(display) == click_point,
+        f"the pointer on the click point {click_point} (on the root window {root_point})",
+        lambda: desktop.pointer_position(display) == root_point,
         POINTER_PLACED + 2.0,
         interval=0.01,
     )
@@ -292,8 +299,27 @@ def play_the_user(options, display, env, log, program, capture, click_point):
     time.sleep(max(0.0, last_click + 1.0 - desktop.monotonic_raw()))
     if options.close_window:
         close_the_window(options, env, log, program)
+    elif options.change_to:
+        change_the_layout(options, display, log, program, last_click)
     else:
-        move_and_say_goodbye(options, display, log, program, capture, click_point, last_click)
+        move_and_say_goodbye(options, display, log, program, capture, root_point, last_click)
+
+
+def change_the_layout(options, display, log, program, last_click):
+    """The layout changes while the program clicks (another size of the primary monitor, or
+    another monitor made primary; Wine follows RandR): the next tick says farewell instead of
+    clicking at the old point, and nothing clicks any more."""
+    options.server.set_layout(options.change_to, options.change_primary)
+    changed = desktop.monotonic_raw()
+    farewell = wait_for_box(log, 2, PERIOD + 2.0, "the farewell box after the layout changed")
+    expect_near("the farewell box, after the last click,", farewell.t - last_click, PERIOD)
+    expect(farewell.text() == FAREWELL, f"farewell text {farewell.text()!r}, expected {FAREWELL!r}")
+    screenshot_box(display, options.screenshots, f"{options.name}-farewell.png")
+    dismiss_box(display, log, farewell, "the farewell box")
+    exit_code = desktop.wait_for_exit(program, CLOSING_PAUSE + 3.0, "the program to end")
+    expect(exit_code == 0, f"exit code {exit_code}, expected 0")
+    late = [r.line for r in log.records("hook") if r.t > changed]
+    expect(not late, f"a click landed after the layout changed: {late}")
 
 
 def close_program_window(options, env):
@@ -337,8 +363,8 @@ def close_during_the_pause(options, display, env, log, program, capture, click_p
         expect(not desktop.captured_sound(capture), f"a cue played: {describe_capture(capture)}")
 
 
-def move_and_say_goodbye(options, display, log, program, capture, click_point, last_click):
-    moved_to = (click_point[0] + options.move[0], click_point[1] + options.move[1])
+def move_and_say_goodbye(options, display, log, program, capture, root_point, last_click):
+    moved_to = (root_point[0] + options.move[0], root_point[1] + options.move[1])
     desktop.move_pointer(display, *moved_to)
     moved = desktop.monotonic_raw()
 
@@ -366,16 +392,30 @@ def move_and_say_goodbye(options, display, log, program, capture, click_point, l
         expect(len(files) == 2, f"expected the two cues only, {describe_capture(capture)}")
 
 
+def program_monitor(outputs, primary):
+    """The monitor Wine makes its primary one: the RandR primary, or with none, the one at the
+    origin. As (x, y, width, height) on the root window."""
+    chosen = primary if primary is not False else next(
+        i for i, (_, _, x, y) in enumerate(outputs) if (x, y) == (0, 0))
+    width, height, x, y = outputs[chosen]
+    return x, y, width, height
+
+
 def run(options):
     width, height = (int(n) for n in options.size.split("x"))
+    monitor = (0, 0, width, height)
+    if options.outputs:
+        monitor = program_monitor(options.outputs, options.primary)
+        width, height = monitor[2:]
     click_point = desktop.click_point(width, height)
+    root_point = (monitor[0] + click_point[0], monitor[1] + click_point[1])
     program_exe = os.path.join(options.build, "Verrimot.exe")
     player_exe = os.path.join(options.build, "TestPlayer.exe")
     for exe in (program_exe, player_exe):
         expect(os.path.isfile(exe), f"{exe} is missing: build the windows preset first")
     expect(os.path.isfile(os.path.join(options.prefix, "system.reg")),
            f"no Wine prefix in {options.prefix}: run make_prefix.py first")
-    for tool in ("Xvfb", "xdotool", "import", "wine", "wineserver"):
+    for tool in ("Xvfb", "xdotool", "import", "wine", desktop.wineserver()):
         expect(shutil.which(tool), f"{tool} is not installed")
     for cue in ("act.wav", "deac.wav"):
         expect(os.path.isfile(os.path.join(SOURCE, "resources", cue)),
@@ -400,7 +440,11 @@ def run(options):
     try:
         with desktop.Processes() as processes:
             with open(logs["xvfb"], "w") as xvfb_log:
-                xvfb = desktop.Xvfb(processes, width, height, log=xvfb_log)
+                if options.outputs:
+                    xvfb = options.server = desktop.Xorg(processes, work, log=xvfb_log)
+                    xvfb.set_layout(options.outputs, options.primary)
+                else:
+                    xvfb = desktop.Xvfb(processes, width, height, log=xvfb_log)
             env = wine_env(prefix, home, xvfb)
             try:
                 if options.dpi:
@@ -425,14 +469,15 @@ def run(options):
                 )[0]
                 expect(ready.source == "ready", f"the test player failed: {ready.line}")
                 expect(ready.fields[:2] == [str(width), str(height)],
-                       f"the player sees a screen of {ready.fields[:2]}, not {options.size}")
+                       f"the player sees a screen of {ready.fields[:2]}, not {width}x{height}")
                 expect(ready.fields[2] == str(options.dpi or 96),
                        f"the display has {ready.fields[2]} pixels per inch, "
                        f"expected {options.dpi or 96}")
                 with open(logs["verrimot"], "w") as program_err:
                     program = processes.start(["wine", program_exe], env=env,
                                               stdout=program_err, stderr=program_err)
-                play_the_user(options, xvfb.display, env, log, program, capture, click_point)
+                play_the_user(options, xvfb.display, env, log, program, capture, click_point,
+                              root_point)
             finally:
                 if env:
                     stop_wine(env)
@@ -446,6 +491,16 @@ def run(options):
         raise
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
+
+
+def outputs_of(text):
+    """ "1920x1080+0+0,1280x720+1920+0" as [(1920, 1080, 0, 0), (1280, 720, 1920, 0)]."""
+    return [tuple(int(n) for n in re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", one).groups())
+            for one in text.split(",")]
+
+
+def primary_of(text):
+    return False if text == "none" else int(text)
 
 
 def main():
@@ -470,6 +525,13 @@ def main():
     parser.add_argument("--swap-buttons", action="store_true",
                         help="the left-handed setting: SwapMouseButtons on for the run")
     parser.add_argument("--screenshots", help="where to save a screenshot of each box")
+    parser.add_argument("--outputs", type=outputs_of, help="Xorg's outputs, WxH+X+Y,...")
+    parser.add_argument("--primary", type=primary_of, default=0,
+                        help="the primary output's index, or none")
+    parser.add_argument("--change-to", type=outputs_of,
+                        help="the layout to change to while the program clicks")
+    parser.add_argument("--change-primary", type=primary_of, default=0,
+                        help="the primary output after the change")
     options = parser.parse_args()
     # Stopped from outside (SIGTERM): leave through the teardown all the same.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: stopped from outside"))

@@ -9,6 +9,7 @@
 #include "platform/linux/input/gnome/gnome_input.h"
 #include "platform/linux/input/kde/kde_input.h"
 #include "platform/linux/input/wayland_signs.h"
+#include "platform/linux/input/wlr/wlr_input.h"
 #include "platform/linux/input/x11/x11_input.h"
 
 #include <array>
@@ -21,6 +22,8 @@ constexpr std::array table{
     Path{"x11", "X11 sessions", "an X11 session (named \"on Xorg\" or \"(X11)\")", x11::offer},
     Path{"gnome", "GNOME's Wayland session", "GNOME", gnome::offer},
     Path{"kde", "KDE Plasma's Wayland session", "Plasma", kde::offer},
+    Path{"wlr", "the sessions of sway 1.12, labwc 0.20 and other compositors on wlroots 0.20",
+         "a wlroots session such as Sway or labwc", wlr::offer},
 };
 
 // "a", "a and b", "a, b and c".
@@ -50,6 +53,8 @@ Choice choose(std::span<const Path> rows, const Desktop& desktop) {
             return {offer.take(), {}};
         case Offer::Answer::failed:
             return {nullptr, offer.reason()};
+        case Offer::Answer::lacking:
+            return {nullptr, refusal(rows, offer.reason())};
         case Offer::Answer::notHere:
             break;
         }
@@ -61,10 +66,12 @@ std::string sessionsThatWork(std::span<const Path> rows) {
     return listed(rows, [](const Path& path) { return path.worksIn; }, " and ");
 }
 
-std::string refusal(std::span<const Path> rows) {
-    return "Verrimot cannot work in this Wayland session: there it can neither move the pointer "
-           "nor click, nor see where the pointer is. It works in " +
-           sessionsThatWork(rows) + ": log out, choose " +
+std::string refusal(std::span<const Path> rows, std::string_view why) {
+    return "Verrimot cannot work in this Wayland session: " +
+           (why.empty() ? std::string("there it can neither move the pointer nor click, nor see "
+                                      "where the pointer is")
+                        : std::string(why)) +
+           ". It works in " + sessionsThatWork(rows) + ": log out, choose " +
            listed(
                rows, [](const Path& path) { return path.loginChoice; }, " or ") +
            " on the login screen, and start Verrimot again.";

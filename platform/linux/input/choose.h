@@ -23,7 +23,8 @@ struct Path {
 std::span<const Path> paths();
 
 // The chosen input, or else the text the program ends with: the reason of the first path that
-// was for this session but failed, or the refusal when none was.
+// was for this session but failed, or the refusal when none was (with what the compositor
+// lacks, when a path found it lacking).
 struct Choice {
     std::unique_ptr<Input> input;
     std::string ending;
@@ -33,8 +34,9 @@ Choice choose(std::span<const Path> table, const Desktop& desktop);
 // "A, B and C": where the paths of table work.
 std::string sessionsThatWork(std::span<const Path> table);
 // What the user is told when no path is for this session: that it is a Wayland session the
-// program cannot work in, where it works, and how to get such a session.
-std::string refusal(std::span<const Path> table);
+// program cannot work in (and why, when a path could tell: what its compositor lacks), where it
+// works, and how to get such a session.
+std::string refusal(std::span<const Path> table, std::string_view why = {});
 // What the user is told when no X server can be reached: the refusal in a Wayland session
 // without Xwayland, else that an X display is needed, and why there is none.
 std::string noDisplay(std::string_view reason);

@@ -1,7 +1,8 @@
 // The ways the Linux build moves, clicks and reads the pointer: one for each kind of session it
 // works in (X11; GNOME's and KDE Plasma's Wayland sessions through their compositors' own
-// interfaces), each in a folder of its own beside this file. The backend chooses one before the
-// program shows anything (choose.h) and from then on goes through it alone.
+// interfaces; wlroots compositors through their protocols), each in a folder of its own beside
+// this file. The backend chooses one before the program shows anything (choose.h) and from then
+// on goes through it alone.
 //
 // Every path speaks the program's coordinates: pixels of the primary monitor with the origin at
 // its top-left corner, in the space the path moves and reads the pointer in. That space is also
@@ -67,25 +68,36 @@ public:
     virtual void setPrimaryButton(bool pressed) = 0;
     // The primary monitor's size in this path's coordinates.
     virtual Size primaryMonitor() = 0;
+    // How many X pixels make one logical pixel of the desktop on the primary monitor: more
+    // than 1 where the compositor lets X clients draw in a scaled monitor's device pixels, so
+    // that the boxes, which are X windows, are drawn that much larger.
+    virtual double xPixelsPerLogicalPixel() { return 1.0; }
+    // Whether the program's boxes must be shown above a full-screen window on their own, where
+    // the compositor keeps a new window below it and gives an X11 window's request to be kept
+    // above no heed (sway does).
+    [[nodiscard]] virtual bool boxesAboveFullScreen() const { return false; }
 };
 
 // What a path answers when it is offered the session: it is open; it is not for this session
-// (the next one is asked); or it is, but it cannot be opened, and the reason is what the
-// program ends with.
+// (the next one is asked); it is, but it cannot be opened, and the reason is what the program
+// ends with; or it is the session's compositor, but that lacks what the program needs, which
+// the refusal then names.
 class Offer {
 public:
-    enum class Answer { opened, notHere, failed };
+    enum class Answer { opened, notHere, failed, lacking };
 
     static Offer opened(std::unique_ptr<Input> input) {
         return {Answer::opened, std::move(input), {}};
     }
     static Offer notHere() { return {Answer::notHere, nullptr, {}}; }
     static Offer failed(std::string reason) { return {Answer::failed, nullptr, std::move(reason)}; }
+    // what: why the program cannot work there, as the refusal's first sentence ends.
+    static Offer lacking(std::string what) { return {Answer::lacking, nullptr, std::move(what)}; }
 
     [[nodiscard]] Answer answer() const { return answer_; }
     // The input, once; nullptr unless opened.
     std::unique_ptr<Input> take() { return std::move(input_); }
-    // In words for the user; empty unless failed.
+    // In words for the user; empty unless failed or lacking.
     [[nodiscard]] const std::string& reason() const { return reason_; }
 
 private:

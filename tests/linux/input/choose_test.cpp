@@ -46,6 +46,12 @@ Offer fails(const Desktop&) {
     return Offer::failed(std::string(name) + " failed");
 }
 
+template <const char* name>
+Offer lacks(const Desktop&) {
+    asked.emplace_back(name);
+    return Offer::lacking("its compositor offers no " + std::string(name));
+}
+
 constexpr char x11[] = "x11";
 constexpr char gnome[] = "gnome";
 constexpr char kde[] = "kde";
@@ -90,6 +96,15 @@ TEST(ChooseInput, TakesTheFirstPathThatIsHereAndAsksNoFurther) {
          nullptr,
          "x11 failed",
          {"x11"}},
+        // A compositor that offers only a part of what a path needs: the refusal, saying what
+        // it lacks, and no later path is asked.
+        {"a compositor that lacks a protocol",
+         {x11Path(isNotHere<x11>), gnomePath(lacks<gnome>), x11Path(opens<x11>)},
+         nullptr,
+         lnx::input::refusal(std::array{x11Path(isNotHere<x11>), gnomePath(isNotHere<gnome>),
+                                        x11Path(isNotHere<x11>)},
+                             "its compositor offers no gnome"),
+         {"x11", "gnome"}},
     };
     for (const auto& c : cases) {
         asked.clear();
@@ -115,6 +130,10 @@ TEST(ChooseInput, TheRefusalNamesWhereEveryPathWorksAndHowToGetThere) {
               "pointer nor click, nor see where the pointer is. It works in X11 sessions and "
               "GNOME's Wayland session: log out, choose an X11 session or GNOME on the login "
               "screen, and start Verrimot again.");
+    EXPECT_EQ(lnx::input::refusal(two, "its compositor offers no virtual pointer"),
+              "Verrimot cannot work in this Wayland session: its compositor offers no virtual "
+              "pointer. It works in X11 sessions and GNOME's Wayland session: log out, choose an "
+              "X11 session or GNOME on the login screen, and start Verrimot again.");
     const std::array three{x11Path(isNotHere<x11>), gnomePath(isNotHere<gnome>),
                            Path{"kde", "KDE Plasma's Wayland session", "Plasma", isNotHere<kde>}};
     EXPECT_EQ(lnx::input::sessionsThatWork(three),

@@ -22,6 +22,9 @@
 //  [X] the offer: a Wayland sign, and mutter's interfaces on the session bus.
 //  [X] the pointer read from every monitor's cast, moved on the primary's, clicked; the primary
 //      monitor's size as its cast has it.
+//  [X] X pixels per logical pixel on the primary monitor, for the boxes: from its scale (mutter's
+//      DisplayConfig, read when the path opened), its cast's device pixels and Xwayland's
+//      monitor.
 // Not implemented:
 //  [ ] the xdg-desktop-portal's remote desktop: it asks the user's permission on every start.
 //  [ ] following monitors that come or go: the watch ends instead.
@@ -35,6 +38,7 @@
 #include "platform/linux/input/pipewire_cursor_stream.h"
 #include "platform/linux/input/sd_bus.h"
 #include "platform/linux/input/wayland_signs.h"
+#include "platform/linux/linux_screen.h"
 
 #include <algorithm>
 #include <memory>
@@ -73,8 +77,9 @@ std::vector<std::string> castOrder(const MonitorLayout& layout) {
 
 class GnomeInput final : public Input {
 public:
-    explicit GnomeInput(std::unique_ptr<BusConnection> bus)
-        : bus_(std::move(bus))
+    GnomeInput(std::unique_ptr<BusConnection> bus, PrimaryMonitor& xPrimary)
+        : xPrimary_(&xPrimary)
+        , bus_(std::move(bus))
         , display_(*bus_, ownerOf(*bus_, "org.gnome.Mutter.DisplayConfig"),
                    [this](LayoutChange change) { layoutChanged(change); })
         , tracker_(display_.layout().size(), 0)
@@ -171,6 +176,18 @@ public:
     // while Xwayland's screen is its logical size.
     Size primaryMonitor() override { return casts_.front()->size(); }
 
+    // A logical pixel is scale device pixels of the cast; Xwayland's monitor may be the logical
+    // size (the logical layout: mutter scales X clients itself), the device pixels (the
+    // physical layout at an integer scale), or the logical size times the scale rounded up
+    // (xwayland-native-scaling, always so on GNOME 51). The scale is the one the path opened
+    // with: a change of it ends the watch (monitor_layout.h).
+    double xPixelsPerLogicalPixel() override {
+        const double scale = primaryOf(display_.layout())->scale;
+        const Size device = casts_.front()->size();
+        const int xWidth = xPrimary_->area().width;
+        return device.width > 0 && xWidth > 0 && scale > 0 ? xWidth * scale / device.width : 1.0;
+    }
+
 private:
     static void onRecheck(void* self) { static_cast<GnomeInput*>(self)->castsAsNeeded(); }
 
@@ -223,6 +240,7 @@ private:
     bool castsRunning_ = true; // streams start streaming
     bool pressWithheld_ = false;
     Clock::time_point answered_{}; // when the pointer was last read
+    PrimaryMonitor* xPrimary_;     // Xwayland's, where the boxes show
 
     std::unique_ptr<BusConnection> bus_;
     DisplayConfig display_;
@@ -249,7 +267,7 @@ Offer offer(const Desktop& desktop) {
         return Offer::notHere();
     }
     try {
-        return Offer::opened(std::make_unique<GnomeInput>(std::move(bus)));
+        return Offer::opened(std::make_unique<GnomeInput>(std::move(bus), *desktop.primary));
     } catch (const OpenError& error) {
         return Offer::failed(
             "Verrimot cannot use GNOME's remote desktop: " + std::string(error.what()) + ".");

@@ -21,6 +21,7 @@
 #include "platform/linux/input/kde/kwin_wayland.h"
 #include "platform/linux/input/sd_bus.h"
 #include "platform/linux/input/wayland_signs.h"
+#include "platform/linux/linux_screen.h"
 
 #include <linux/input-event-codes.h>
 #include <memory>
@@ -41,9 +42,11 @@ std::string noGrant() {
 
 class KdeInput final : public Input {
 public:
-    KdeInput(std::unique_ptr<KwinWayland> wayland, std::unique_ptr<BusConnection> bus)
+    KdeInput(std::unique_ptr<KwinWayland> wayland, std::unique_ptr<BusConnection> bus,
+             PrimaryMonitor& xPrimary)
         : wayland_(std::move(wayland))
-        , script_(std::move(bus)) {
+        , script_(std::move(bus))
+        , xPrimary_(&xPrimary) {
         wayland_->authenticate("Verrimot", "to keep a video playing by clicking its \"Are You "
                                            "Still Watching?\" button");
         wayland_->watch([this] { sendHeldButtons(); });
@@ -97,6 +100,15 @@ public:
         return {primary.width, primary.height};
     }
 
+    // On a scaled output KWin lets X clients scale themselves: Xwayland's monitor is then the
+    // output's device pixels, its logical size times the scale (at 175 %, 1920 X pixels for
+    // 1097 logical ones). Where KWin scales X clients itself, the two sizes are the same.
+    double xPixelsPerLogicalPixel() override {
+        const Area logical = wayland_->primary();
+        const int xWidth = xPrimary_->area().width;
+        return logical.width > 0 && xWidth > 0 ? static_cast<double>(xWidth) / logical.width : 1.0;
+    }
+
 private:
     [[nodiscard]] bool live() const { return wayland_->current() && script_.live(); }
 
@@ -122,7 +134,8 @@ private:
 
     std::unique_ptr<KwinWayland> wayland_;
     CursorScript script_;
-    std::vector<bool> held_; // presses and releases waiting for KWin's answer
+    PrimaryMonitor* xPrimary_; // Xwayland's, where the boxes show
+    std::vector<bool> held_;   // presses and releases waiting for KWin's answer
 };
 
 } // namespace
@@ -145,7 +158,8 @@ Offer offer(const Desktop& desktop) {
         if (!wayland->offersFakeInput()) {
             return Offer::failed(noGrant());
         }
-        return Offer::opened(std::make_unique<KdeInput>(std::move(wayland), std::move(bus)));
+        return Offer::opened(
+            std::make_unique<KdeInput>(std::move(wayland), std::move(bus), *desktop.primary));
     } catch (const OpenError& error) {
         return Offer::failed(
             "Verrimot cannot use KDE Plasma's Wayland session: " + std::string(error.what()) + ".");

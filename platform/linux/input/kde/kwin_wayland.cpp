@@ -14,10 +14,10 @@
 
 #include "fake-input-client.h"
 #include "kde-output-order-v1-client.h"
+#include "platform/linux/input/wayland_display.h"
 #include "xdg-output-unstable-v1-client.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <poll.h>
 #include <string_view>
 #include <wayland-client.h>
@@ -220,21 +220,7 @@ void KwinWayland::onSynced(void* data, wl_callback* callback, std::uint32_t) {
 }
 
 bool KwinWayland::handle() {
-    while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0) {
-            return false;
-        }
-    }
-    pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
-    if (poll(&readable, 1, 0) > 0) {
-        // Also on a hang-up: reading is what finds the end of the connection.
-        if (wl_display_read_events(display_) < 0) {
-            return false;
-        }
-    } else {
-        wl_display_cancel_read(display_);
-    }
-    if (wl_display_dispatch_pending(display_) < 0) {
+    if (!handleArrived(display_)) {
         return false;
     }
     // What the handlers asked for (the start's second round trip).
@@ -269,9 +255,7 @@ void KwinWayland::checkLayout() {
 }
 
 bool KwinWayland::sent() {
-    // EAGAIN (KWin not reading yet, the socket full) leaves the requests queued in libwayland;
-    // the next dispatch() flushes again.
-    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+    if (!flushed(display_)) {
         fail();
         return false;
     }

@@ -4,9 +4,18 @@
 // Windows does; the X server speaks root-window pixels. Each call translates by the primary
 // monitor's position at that moment, so a monitor left of or above it gives negative values.
 //
+// The layout that counts is the one the program measured its click point in: the primary
+// monitor (its place, its size, which monitor it is) when the program first asks for its size.
+// Once the primary monitor is another, or has moved or changed its size (a new resolution, a
+// monitor plugged in, another made the primary one), the click point is no particular spot of
+// the screen any more: from then on there is no position to read, and nothing is placed, so
+// the next tick says farewell instead of clicking at a stale point.
+//
 // Implemented:
 //  [X] the offer: no Wayland sign, and XTest.
-//  [X] the read: XQueryPointer, in the primary monitor's pixels; false off this X screen.
+//  [X] the read: the position last asked of the server (XQueryPointer), asked again only after
+//      the server recorded a motion (motion_record.h); in the primary monitor's pixels; false
+//      off this X screen and once the measured layout has changed.
 //  [X] the move: XWarpPointer, clamped to what the protocol carries.
 //  [X] the clicks: XTest presses and releases of the button the pointer mapping makes primary,
 //      the mapping read again after the server says it changed.
@@ -17,6 +26,7 @@
 
 #include "platform/linux/fltk_event_hooks.h"
 #include "platform/linux/input/wayland_signs.h"
+#include "platform/linux/input/x11/motion_record.h"
 #include "platform/linux/input/x11/pointer_mapping.h"
 #include "platform/linux/linux_screen.h"
 
@@ -24,6 +34,8 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <span>
 
 #include <X11/Xlib.h>
@@ -51,7 +63,8 @@ class X11Input final : public Input {
 public:
     X11Input(Display* display, PrimaryMonitor& primary, EventHooks& events)
         : display_(display)
-        , primary_(&primary) {
+        , primary_(&primary)
+        , motions_(MotionRecord::open(display)) {
         // The server tells every client when the pointer mapping changes (a desktop's
         // left-handed setting switched on or off), so the mapping is read once and not on
         // every click.
@@ -63,29 +76,33 @@ public:
     }
 
     bool cursorPosition(platform::Point& point) override {
-        Window root = 0;
-        Window child = 0;
-        int rootX = 0;
-        int rootY = 0;
-        int windowX = 0;
-        int windowY = 0;
-        unsigned int buttons = 0;
-        // False means the pointer is on another X screen: there is no position on ours to give.
-        if (XQueryPointer(display_, XDefaultRootWindow(display_), &root, &child, &rootX, &rootY,
-                          &windowX, &windowY, &buttons) == False) {
+        if (!layoutHolds()) {
+            return false;
+        }
+        // Without the record of motions, every read asks the server.
+        if (!motions_ || motions_->movedSinceAsked() || !rootPosition_) {
+            rootPosition_ = queryPointer();
+        }
+        if (!rootPosition_) {
             return false;
         }
         const MonitorArea& primary = primary_->area();
-        point = {rootX - primary.x, rootY - primary.y};
+        point = {rootPosition_->x - primary.x, rootPosition_->y - primary.y};
         return true;
     }
 
     bool moveCursor(std::int32_t x, std::int32_t y) override {
+        if (!layoutHolds()) {
+            return false;
+        }
         const MonitorArea& primary = primary_->area();
         XWarpPointer(display_, None, XDefaultRootWindow(display_), 0, 0, 0, 0,
                      toProtocolCoordinate(std::int64_t{x} + primary.x),
                      toProtocolCoordinate(std::int64_t{y} + primary.y));
         XFlush(display_);
+        // Where the warp put the pointer (the server keeps it on the screen) is asked at the
+        // next read, behind the warp on the same connection.
+        rootPosition_.reset();
         return true;
     }
 
@@ -99,10 +116,50 @@ public:
 
     Size primaryMonitor() override {
         const MonitorArea& primary = primary_->area();
+        if (!measured_) {
+            measured_ = primary;
+        }
         return {primary.width, primary.height};
     }
 
 private:
+    struct RootPoint {
+        int x = 0;
+        int y = 0;
+    };
+
+    // Whether the primary monitor is still the one the program measured, where it was and of
+    // the same size; a layout change that moved the pointer with it (a smaller screen keeps
+    // the pointer on it) is part of this too.
+    bool layoutHolds() {
+        // A read no longer waits for a reply, in which Xlib would take in the events that came
+        // before it: take in what the socket holds now, without waiting, so that a layout
+        // change the server has announced counts at this read.
+        // (Not only when the socket holds something: Xlib may have read events in along with
+        // its last request's flush and not queued them yet.)
+        XEventsQueued(display_, QueuedAfterReading);
+        const MonitorArea& primary = primary_->area();
+        if (measured_ && !(primary == *measured_)) {
+            changed_ = true;
+        }
+        return !changed_;
+    }
+
+    // Nothing when the pointer is on another X screen: there is no position on ours to give.
+    std::optional<RootPoint> queryPointer() {
+        Window root = 0;
+        Window child = 0;
+        RootPoint at;
+        int windowX = 0;
+        int windowY = 0;
+        unsigned int buttons = 0;
+        if (XQueryPointer(display_, XDefaultRootWindow(display_), &root, &child, &at.x, &at.y,
+                          &windowX, &windowY, &buttons) == False) {
+            return std::nullopt;
+        }
+        return at;
+    }
+
     unsigned int primaryButton() {
         if (primaryButton_ == 0) {
             std::array<unsigned char, 256> mapping{};
@@ -115,7 +172,11 @@ private:
 
     Display* display_;
     PrimaryMonitor* primary_;
-    unsigned int primaryButton_ = 0; // 0: to be read
+    std::unique_ptr<MotionRecord> motions_; // nullptr: every read asks the server
+    std::optional<RootPoint> rootPosition_; // as last asked of the server; nothing: ask
+    std::optional<MonitorArea> measured_;   // the primary monitor the program measured
+    bool changed_ = false;                  // the layout has changed since: for good
+    unsigned int primaryButton_ = 0;        // 0: to be read
 };
 
 } // namespace

@@ -88,8 +88,18 @@ def scaled(run):
     """A scaled monitor: the clicks land on the click point of the picture as on an unscaled
     one, half the width and 470/1080 of the height, whatever Xwayland's screen size is (in
     the logical layout it is the monitor's logical size, while mutter's pointer speaks its
-    device pixels)."""
+    device pixels). The boxes are the size of the desktop's own dialogs: their size at 100 %
+    times X pixels per logical pixel (1 where mutter scales X clients itself), their OK
+    buttons clicked where that puts them."""
+    run.notice_at_100 = desktop.notice_at_100(run.processes, run.args.verrimot, run.work)
     session(run, ticks=3)
+
+
+def scaled_natively(run):
+    """The logical layout with mutter's xwayland-native-scaling (mutter 47 and later; always
+    so on GNOME 51): X clients draw in device pixels, so the boxes must be drawn larger by
+    themselves, or they show at a fraction of other dialogs' size."""
+    scaled(run)
 
 
 def scale_changes(run):
@@ -261,8 +271,8 @@ def refused_without_mutter(args, work, processes):
     env = dict(bed.env, DISPLAY=xvfb.display, WAYLAND_DISPLAY="wayland-0",
                XDG_SESSION_TYPE="wayland")
     env.pop("XAUTHORITY", None)
-    sentence = ("It works in X11 sessions, GNOME's Wayland session and KDE Plasma's Wayland "
-                "session")
+    sentence = ("It works in X11 sessions, GNOME's Wayland session, KDE Plasma's Wayland "
+                "session and the sessions of sway 1.12")
     cases = [
         ("a session bus without mutter", env),
         ("no session bus at all", dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")),
@@ -283,6 +293,18 @@ def no_pipewire(args, work, processes):
     expect(done["box"], "no error box showed")
 
 
+# mutter's first release with xwayland-native-scaling, and the exit code of a scenario that
+# cannot run on this machine's mutter (the suite's CMakeLists.txt marks it skipped).
+NATIVE_SCALING_SINCE = 47
+SKIPPED = 77
+
+
+def mutter_major():
+    out = subprocess.run(["mutter", "--version"], capture_output=True, text=True,
+                         timeout=desktop.TOOL_TIMEOUT).stdout
+    return int(out.split()[1].split(".")[0])
+
+
 SCENARIOS = {
     "session": (session, {}),
     "left-handed": (left_handed,
@@ -294,7 +316,7 @@ SCENARIOS = {
                                             "animated_player": True}),
     # The primary monitor on the right: the clicks land on its click point.
     "primary-right": (primary_right, {"monitors": ((1024, 768), (1280, 800)), "primary": 1,
-                                "animated_player": True}),
+                                      "animated_player": True}),
     # The issue's machine: a 1920x1080 monitor, the video full screen in Firefox.
     "firefox-hides-the-pointer": (firefox_hides_the_pointer, {"monitors": ((1920, 1080),)}),
     # A high-density laptop screen at 200 %, in mutter's default (physical) layout.
@@ -302,6 +324,8 @@ SCENARIOS = {
     # Fractional scales, in the logical layout that Settings' fractional scaling switch gives.
     "scaled-150": (scaled, {"monitors": ((1920, 1200),), "scale": 1.5, "fractional": True}),
     "scaled-125": (scaled, {"monitors": ((1920, 1080),), "scale": 1.25, "fractional": True}),
+    "scaled-125-native": (scaled_natively, {"monitors": ((1920, 1200),), "scale": 1.25,
+                                            "fractional": True, "native": True}),
     "scale-changes": (scale_changes,
                       {"monitors": ((1920, 1200),), "scale": 1.5, "fractional": True}),
 }
@@ -322,6 +346,11 @@ def main():
                 OTHERS[args.scenario](args, work, processes)
             else:
                 scenario, bed_options = SCENARIOS[args.scenario]
+                if bed_options.get("native") and mutter_major() < NATIVE_SCALING_SINCE:
+                    print(f"skipped: mutter {mutter_major()} has no xwayland-native-scaling "
+                          f"(it came with mutter {NATIVE_SCALING_SINCE}; Debian 13's mutter 48 "
+                          "has it)")
+                    sys.exit(SKIPPED)
                 bed = GnomeSession(processes, work, **bed_options)
                 run_scenario(processes, args, work, bed, scenario, args.scenario)
     print("passed")

@@ -39,14 +39,20 @@ POINTER_SCRIPT = "verrimot-pointer-0"
 def session(run, ticks=4):
     """Notice, clicks on the native Wayland window at the click point (exactly: KWin's logical
     pixels are the player's), a one-pixel move that the next tick notices without clicking,
-    the farewell above the full-screen window, the closing cue and the end with code 0."""
+    the farewell above the full-screen window, the closing cue and the end with code 0. The
+    notice is its size at 100 %."""
+    run.notice_at_100 = desktop.notice_at_100(run.processes, run.args.verrimot, run.work)
     watched_session(run, ticks)
 
 
-def scaled(run):
-    """A scaled output (150 %): the clicks land on the click point of the picture, half the
-    width and 470/1080 of the height of KWin's logical screen, which the pointer moves in,
-    while Xwayland's screen is the output's device pixels."""
+def scaled(run, scale):
+    """A scaled output: the clicks land on the click point of the picture, half the width and
+    470/1080 of the height of KWin's logical screen, which the pointer moves in, while
+    Xwayland's screen is the output's device pixels; the boxes, X windows there, are drawn
+    that much larger, the size of the desktop's own dialogs, and their OK buttons are clicked
+    where that puts them."""
+    expect(abs(run.box_scale() - scale) < 0.01,
+           f"Xwayland's {run.bed.x_primary()} are not the output's device pixels at {scale:g}")
     session(run, ticks=3)
 
 
@@ -109,17 +115,17 @@ def allowed_on_kde(args, work, processes):
 
 
 def refused_elsewhere(args, work, processes):
-    """Wayland sessions that are neither GNOME's nor KDE Plasma's are refused as before: a
-    KDE desktop whose bus has no KWin, and a wlroots one (Sway); the refusal names the three
-    sessions that work."""
+    """Wayland sessions none of the paths is for are refused as before: a KDE desktop whose bus
+    has no KWin, and a Sway desktop whose Wayland display cannot be reached; the refusal names
+    the sessions that work."""
     bus = desktop.SessionBus(processes, desktop.clean_environment())
     xvfb = desktop.Xvfb(processes, 1280, 800, log=subprocess.DEVNULL, bus=False)
     desktop.move_pointer(xvfb.display, 10, 10)
     # The X server stands for the session's Xwayland, for the box.
     env = dict(xvfb.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, WAYLAND_DISPLAY="wayland-0",
                XDG_SESSION_TYPE="wayland")
-    sentence = ("It works in X11 sessions, GNOME's Wayland session and KDE Plasma's Wayland "
-                "session")
+    sentence = ("It works in X11 sessions, GNOME's Wayland session, KDE Plasma's Wayland "
+                "session and the sessions of sway 1.12")
     for name, current in (("KDE without KWin", "KDE"), ("Sway", "sway")):
         with tempfile.TemporaryFile("w+") as stderr:
             process = subprocess.Popen([args.verrimot], env=dict(env, XDG_CURRENT_DESKTOP=current),
@@ -143,7 +149,8 @@ def refused_elsewhere(args, work, processes):
 
 SCENARIOS = {
     "session": (session, {}),
-    "scaled-150": (scaled, {"scale": 1.5}),
+    "scaled-150": (lambda run: scaled(run, 1.5), {"scale": 1.5}),
+    "scaled-175": (lambda run: scaled(run, 1.75), {"scale": 1.75}),
     "reader-stopped": (reader_stopped, {}),
 }
 OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde,

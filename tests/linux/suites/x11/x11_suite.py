@@ -38,9 +38,11 @@ DRIFT = 0.02  # how far the last ticks may drift from their due times
 # What the program says, in its box and on standard error, when it refuses a Wayland session.
 WAYLAND_REFUSAL = (
     "Verrimot cannot work in this Wayland session: there it can neither move the pointer nor "
-    "click, nor see where the pointer is. It works in X11 sessions, GNOME's Wayland session and "
-    "KDE Plasma's Wayland session: log out, choose an X11 session (named \"on Xorg\" or "
-    '"(X11)"), GNOME or Plasma on the login screen, and start Verrimot again.'
+    "click, nor see where the pointer is. It works in X11 sessions, GNOME's Wayland session, "
+    "KDE Plasma's Wayland session and the sessions of sway 1.12, labwc 0.20 and other "
+    "compositors on wlroots 0.20: log out, choose an X11 session (named \"on Xorg\" or "
+    '"(X11)"), GNOME, Plasma or a wlroots session such as Sway or labwc on the login screen, '
+    "and start Verrimot again."
 )
 # ... and on an X server without XTest.
 NO_XTEST = ("Verrimot cannot click on this X display: its X server has no XTest extension, "
@@ -56,7 +58,7 @@ class Run:
     manages the screen and the test player shows full screen before the program starts."""
 
     def __init__(self, processes, args, work, width, height, sound=True, window_manager=None,
-                 xtest=True):
+                 xtest=True, layout=None, player=True, dpi=None):
         self.args, self.work, self.processes = args, work, processes
         self.capture = os.path.join(work, "cue.raw")
         home = os.path.join(work, "home")
@@ -64,18 +66,28 @@ class Run:
             desktop.alsa_capture_home(home, self.capture)
         else:
             desktop.alsa_silent_home(home)
-        self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL, home=home,
-                                 without=() if xtest else ("XTEST",))
+        self.monitor = (0, 0, width, height)
+        if layout:
+            # Monitors as a desktop has them: real RandR outputs.
+            self.xvfb = desktop.Xorg(processes, work, log=subprocess.DEVNULL, home=home)
+            self.set_layout(*layout)
+        else:
+            self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL, home=home,
+                                     without=() if xtest else ("XTEST",))
         self.display = self.xvfb.display
         self.env = self.xvfb.env()
-        self.monitor = (0, 0, width, height)
+        if dpi:
+            # As a desktop's settings daemon says the scale to X clients.
+            set_resources(self.display, f"Xft.dpi:\t{dpi}\n")
         self.listener = Listener(processes, args.listener, self.env,
                                  os.path.join(work, "input.log"))
         # The physical button a primary click is pressed with; the player sees button 1.
         self.physical_button = 1
         self.window_manager = window_manager
         self.player = None
-        if window_manager:
+        if window_manager and not player:
+            desktop.start_window_manager(processes, self.env, window_manager)
+        elif window_manager:
             manager = desktop.start_window_manager(processes, self.env, window_manager)
             try:
                 self.player = Listener(processes, [args.player, "--fullscreen"], self.env,
@@ -92,6 +104,16 @@ class Run:
         self.stderr_path = os.path.join(work, "stderr.txt")
         self.process = None
         self.boxes_seen = []
+
+    def set_layout(self, outputs, primary):
+        """Lays the outputs out (desktop.Xorg.set_layout) and takes the monitor the program
+        must use: the primary one, or with none marked, the one at the origin."""
+        self.xvfb.set_layout(outputs, primary)
+        chosen = primary if primary is not False else next(
+            i for i, (_, _, x, y) in enumerate(outputs) if (x, y) == (0, 0))
+        width, height, x, y = outputs[chosen]
+        self.monitor = (x, y, width, height)
+        print(f"layout {outputs}, primary {primary}: the program's monitor {self.monitor}")
 
     def start(self, **environment):
         # A new client may get the window ids of one that has gone.
@@ -219,14 +241,15 @@ def expect_program_icon(run, window):
 
 
 def expect_on_top_centred_focused(run, window, what):
-    """Under a window manager: the box is the topmost client, above the full-screen player,
-    centred on the primary monitor (to within its frame: a window manager may put the frame or
+    """Under a window manager: the box is the topmost client, above the full-screen player
+    where there is one, centred on the primary monitor (to within its frame: a window manager may put the frame or
     the box itself where the program asked), and has the keyboard focus."""
-    desktop.wait_until(f"{what} to be on top",
-                       lambda: desktop.stacking_order(run.display)[-1:] == [window], 3)
-    stacking = desktop.stacking_order(run.display)
-    expect(run.player_window in stacking[:-1],
-           f"{what}: the full-screen player is not below the box: {stacking}")
+    if run.player is not None:  # alone on the screen, a box has nothing to be above
+        desktop.wait_until(f"{what} to be on top",
+                           lambda: desktop.stacking_order(run.display)[-1:] == [window], 3)
+        stacking = desktop.stacking_order(run.display)
+        expect(run.player_window in stacking[:-1],
+               f"{what}: the full-screen player is not below the box: {stacking}")
     x, y, width, height = desktop.window_geometry(run.display, window)
     left, right, top, bottom = desktop.frame_extents(run.display, window)
     mx, my, mw, mh = run.monitor
@@ -236,8 +259,27 @@ def expect_on_top_centred_focused(run, window, what):
           f"monitor's centre (frame {left},{right},{top},{bottom})")
     expect(abs(off_x) <= max(left, right) + 1 and abs(off_y) <= max(top, bottom) + 1,
            f"{what} is not centred on the monitor: {off_x:+.1f},{off_y:+.1f} px off")
+    expect_on_monitor(run, window, what)
     desktop.wait_until(f"{what} to have the keyboard focus",
                        lambda: desktop.focused_window(run.display) == window, 3)
+
+
+def expect_on_monitor(run, window, what):
+    """The whole box, its window manager's frame and its button included, lies on the
+    program's monitor."""
+    x, y, width, height = desktop.window_geometry(run.display, window)
+    left, right, top, bottom = desktop.frame_extents(run.display, window)
+    mx, my, mw, mh = run.monitor
+    expect(mx <= x - left and x + width + right <= mx + mw and my <= y - top
+           and y + height + bottom <= my + mh,
+           f"{what} ({width} x {height} at {x},{y}, frame {left},{right},{top},{bottom}) is not "
+           f"wholly on the monitor {run.monitor}")
+
+
+def set_resources(display, text):
+    """Sets the X resources (RESOURCE_MANAGER), as xrdb would."""
+    subprocess.run(["xprop", "-display", display, "-root", "-f", "RESOURCE_MANAGER", "8s",
+                    "-set", "RESOURCE_MANAGER", text], check=True, timeout=desktop.TOOL_TIMEOUT)
 
 
 def expect_player_saw(run, pairs, point):
@@ -465,6 +507,93 @@ def primary_monitor_moves(run, width, height):
     expect(not run.clicks(since=moved), f"clicks after the monitor moved: {run.clicks(moved)}")
 
 
+def layout(run, width, height, outputs, primary, change=None):
+    """A desktop with real RandR outputs (Xorg's dummy driver), laid out as a display settings
+    tool does. The program clicks on the click point of its monitor: the primary one, or with
+    none marked, the one at the origin (as Windows, and the Windows build under Wine, have it);
+    the boxes are centred on it and wholly on it. A change of that monitor while clicking (its
+    size, its place, another one made primary) ends the watch at the next tick, without a click
+    at the old point, the farewell on the primary monitor of that moment."""
+    dismissed, point = start_up(run, run.monitor)
+    if change is None:
+        short_watch(run, dismissed, point, cues=("act", "deac"))
+        return
+    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
+    expect_clicks_at(run.clicks(), point)
+    time.sleep(0.5)
+    changed = time.monotonic()
+    run.set_layout(*change)
+    farewell, shown = run.wait_for_box("the farewell box after the layout changed", PERIOD + 2)
+    expect(shown - changed <= PERIOD + LATE, f"the farewell came {shown - changed:.3f} s after "
+           "the layout changed, later than the next tick")
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(since=changed), f"clicks after the layout changed: "
+           f"{run.clicks(changed)}")
+
+
+def notice_size(run, environment, what):
+    """Starts the program, waits for its notice and returns (the box, its width and height)."""
+    run.start(**environment)
+    box, _ = run.wait_for_box(f"{what}: the start-up notice", 15)
+    _, _, width, height = desktop.window_geometry(run.display, box)
+    print(f"{what}: the notice is {width} x {height}")
+    return box, width, height
+
+
+def click_ok(run, box, scale, what):
+    """Clicks the box's OK button where it lies at this scale, as a user would, and waits for
+    the box to close."""
+    centre = desktop.ok_button(desktop.window_geometry(run.display, box), scale)
+    desktop.move_pointer(run.display, *centre)
+    desktop.xdotool(run.display, "click", str(run.physical_button))
+    desktop.wait_for_window_gone(run.display, box, 5, f"{what} to close on a click of its OK "
+                                 f"button at {centre}")
+    return time.monotonic()
+
+
+def box_scales(run, width, height):
+    """The boxes at the desktop's scale, as X11 desktops say it: Xft.dpi (192 at 200 %), or
+    GDK_SCALE set by hand. Each notice is its size at 96 dpi times the scale, its OK button
+    where the scale puts it, clicked there by the user; the last run goes on to a whole watch,
+    whose farewell is closed by its OK button too. The size at 96 dpi is measured in the same
+    run, the same program on the same server, so that the machine's fonts do not matter."""
+    base, base_width, base_height = notice_size(run, {}, "96 dpi")
+    click_ok(run, base, 1.0, "the notice at 96 dpi")
+    run.processes.stop(run.process)
+    cases = [("GDK_SCALE 2", 96, {"GDK_SCALE": "2"}, 2.0), ("Xft.dpi 144", 144, {}, 1.5),
+             ("Xft.dpi 192", 192, {}, 2.0)]
+    for name, dpi, environment, scale in cases:
+        set_resources(run.display, f"Xft.dpi:\t{dpi}\n")
+        box, box_width, box_height = notice_size(run, environment, name)
+        desktop.expect_scaled((box_width, box_height), (base_width, base_height), scale,
+                              f"{name}: the notice")
+        dismissed = click_ok(run, box, scale, f"{name}: the notice")
+        if name != cases[-1][0]:
+            run.processes.stop(run.process)
+    x, y = desktop.click_point(width, height)
+    run.wait_for_pointer((x, y), 5 + LATE + 1, f"the pointer to jump to {(x, y)}")
+    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
+    expect_clicks_at(run.clicks(since=dismissed), (x, y))
+    moved = move_off(run, (x, y), (0, 1))
+    farewell, _ = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    closed = click_ok(run, farewell, 2.0, "the farewell box")
+    expect(not run.clicks(since=moved)[:-1], f"clicks after the pointer moved: "
+           f"{run.clicks(moved)}")
+    code, _ = run.wait_for_end(5, "the program to end after the farewell")
+    expect(code == 0, f"exit code {code}, expected 0")
+    print(f"the program ended {time.monotonic() - closed:.3f} s after the farewell's OK")
+
+
+def small_screen(run, width, height):
+    """A 320 x 200 screen under a window manager: the whole notice, frame and OK button
+    included, stays on it (a box of the usual size would push its button off screen), and the
+    user closes it with a click on OK."""
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 15)
+    expect_on_monitor(run, notice, "the notice")
+    click_ok(run, notice, 0.9, "the notice")
+
+
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
@@ -513,9 +642,7 @@ def runtime_error(run, width, height):
     """An absurd Xft.dpi makes twips per pixel 0, so measuring the screen fails right after
     the notice: the error box shows at once, and after it the process ends with exit code 1,
     having neither placed the pointer, nor clicked, nor played anything."""
-    subprocess.run(["xprop", "-display", run.display, "-root", "-f", "RESOURCE_MANAGER", "8s",
-                    "-set", "RESOURCE_MANAGER", "Xft.dpi:\t1e300\n"],
-                   check=True, timeout=desktop.TOOL_TIMEOUT)
+    set_resources(run.display, "Xft.dpi:\t1e300\n")
     run.start()
     notice, _ = run.wait_for_box("the start-up notice", 15)
     desktop.move_pointer(run.display, 10, 10)
@@ -587,7 +714,24 @@ SCENARIOS = {
     "primary-monitor-moves": (primary_monitor_moves, 1920, 1080),
     "wall-clock-steps": (wall_clock_steps, 1366, 768),
     "runtime-error": (runtime_error, 1280, 1024),
+    "box-scales": (box_scales, 1920, 1080),
+    "small-screen": (small_screen, 320, 200),
 }
+
+# Desktops with two monitors, on Xorg's real RandR outputs: the outputs (width, height, x, y),
+# which one is primary (False: none is), and the layout it changes to while the program clicks.
+LAYOUTS = {
+    "layout-primary-right": ([(1920, 1080, 0, 0), (1280, 720, 1920, 0)], 1, None),
+    "layout-primary-below": ([(1920, 1080, 0, 0), (1600, 900, 0, 1080)], 1, None),
+    "layout-no-primary": ([(1920, 1200, 0, 0), (1600, 900, 1920, 0)], False, None),
+    "layout-resized": ([(1920, 1080, 0, 0)], 0, ([(1280, 1024, 0, 0)], 0)),
+    "layout-grown": ([(1920, 1080, 0, 0), (1280, 720, 1920, 0)], 1,
+                     ([(1920, 1080, 0, 0), (1600, 900, 1920, 0)], 1)),
+    "layout-switched": ([(1920, 1080, 0, 0), (1920, 1080, 1920, 0)], 0,
+                        ([(1920, 1080, 0, 0), (1920, 1080, 1920, 0)], 1)),
+}
+for _name, (_outputs, _primary, _change) in LAYOUTS.items():
+    SCENARIOS[_name] = (layout, 0, 0, _outputs, _primary, _change)
 
 
 # The scenarios that run on a user's desktop: a window manager and a full-screen player.
@@ -595,7 +739,11 @@ WINDOW_MANAGER_OF = {
     "xfwm4-fullscreen": "xfwm4",
     "openbox-fullscreen": "openbox",
     "left-handed": "xfwm4",
+    "small-screen": "xfwm4",
+    **{name: "xfwm4" for name in LAYOUTS},
 }
+# ... and of those, the ones without the full-screen player: the clicks are the server's to see.
+WITHOUT_PLAYER = {"small-screen", *LAYOUTS}
 
 
 def main():
@@ -615,7 +763,9 @@ def main():
             with desktop.Processes() as processes:
                 run = Run(processes, args, work, width, height,
                           sound=scenario is not no_sound_device, xtest=scenario is not no_xtest,
-                          window_manager=WINDOW_MANAGER_OF.get(args.scenario))
+                          window_manager=WINDOW_MANAGER_OF.get(args.scenario),
+                          layout=extra[:2] if scenario is layout else None,
+                          player=args.scenario not in WITHOUT_PLAYER)
                 try:
                     scenario(run, width, height, *extra)
                 except BaseException:

@@ -1,0 +1,92 @@
+// The offer of the wlroots path: what the session's compositor offers decides, not its name.
+//
+// Implemented:
+//  [X] a Wayland sign, then the compositor's globals asked for on a connection of their own
+//      (bounded: a compositor that hangs does not hang the start); the path's protocols all
+//      there, some (named in the refusal), or none (another compositor: not here).
+// Not implemented:
+//  [ ] a sandboxed client (a Wayland security context, as Flatpak uses) is offered none of
+//      them: it is refused as any other session without them is.
+#include "platform/linux/input/wlr/wlr_input.h"
+
+#include "platform/linux/input/wayland_display.h"
+#include "platform/linux/input/wayland_signs.h"
+#include "platform/linux/input/wlr/wlr_globals.h"
+#include "platform/linux/input/wlr/wlr_open.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <wayland-client.h>
+
+namespace lnx::input::wlr {
+namespace {
+
+// The compositor's first answer takes a millisecond; this is for a busy machine.
+constexpr std::chrono::seconds probeTimeout{5};
+
+void onGlobal(void* globals, wl_registry*, std::uint32_t, const char* interface,
+              std::uint32_t version) {
+    static_cast<Globals*>(globals)->add(interface, version);
+}
+void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+constexpr wl_registry_listener registryListener{.global = onGlobal,
+                                                .global_remove = onGlobalRemove};
+
+// Whether libwayland has a socket to try: without one it says on standard error that
+// XDG_RUNTIME_DIR is missing before it gives up, which is no news for the user of a session that
+// is refused anyway.
+bool socketToTry() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0' ? value : nullptr;
+    };
+    const char* display = set("WAYLAND_DISPLAY");
+    return set("WAYLAND_SOCKET") != nullptr || (display != nullptr && display[0] == '/') ||
+           set("XDG_RUNTIME_DIR") != nullptr;
+}
+
+// What the compositor announces; nothing when there is no compositor to ask, or it does not
+// answer.
+std::optional<Globals> announced() {
+    if (!socketToTry()) {
+        return std::nullopt;
+    }
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    Globals globals;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &globals);
+    const bool answered = roundTrip(display, probeTimeout);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    if (!answered) {
+        return std::nullopt;
+    }
+    return globals;
+}
+
+} // namespace
+
+Offer offer(const Desktop& desktop) {
+    if (!waylandSign(desktop.display)) {
+        return Offer::notHere();
+    }
+    const std::optional<Globals> globals = announced();
+    if (!globals) {
+        return Offer::notHere(); // no compositor of its own to ask: not a session it can tell
+    }
+    switch (fit(*globals)) {
+    case Fit::notWlroots:
+        return Offer::notHere();
+    case Fit::lacking:
+        return Offer::lacking(lacking(*globals));
+    case Fit::works:
+        break;
+    }
+    return open(desktop);
+}
+
+} // namespace lnx::input::wlr

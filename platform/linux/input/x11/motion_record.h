@@ -1,0 +1,53 @@
+// Whether anything may have moved the pointer since it was last asked for, from the X server's
+// own account of every pointer motion: a RECORD context on a connection of its own, recording
+// the device events of type MotionNotify of every client.
+//
+// Why RECORD and not XInput 2's raw motion on the root window: a raw event comes only from a
+// device (a mouse, a touchpad, XTest's fake motion). A warp comes without one: XWarpPointer
+// (xdotool mousemove, Wine's SetCursorPos, window managers that bring the pointer to a window)
+// and XIWarpPointer (GTK's gdk_device_warp) move the pointer with no raw event at all, measured
+// on Xorg 21.1. The server still passes every move, warps included, through its device event
+// processing, which RECORD copies: physical motion, XTest's, and both warps, each seen there.
+//
+// So a read of the pointer asks the server only after a motion came; while nothing moves, the
+// reads cost no round trip. The connection's descriptor is watched from FLTK's loop, so the
+// server's copies are taken in as they come and never pile up in its buffers.
+#pragma once
+
+#include "platform/linux/fltk_descriptor_watch.h"
+
+#include <memory>
+
+#include <X11/Xlib.h>
+
+namespace lnx::input::x11 {
+
+class MotionRecord {
+public:
+    // The watch for the server display is on, or nullptr when it cannot be had (no RECORD
+    // extension, or no second connection): then every read asks the server.
+    static std::unique_ptr<MotionRecord> open(Display* display);
+
+    explicit MotionRecord(Display* data);
+    ~MotionRecord();
+    MotionRecord(const MotionRecord&) = delete;
+    MotionRecord& operator=(const MotionRecord&) = delete;
+    MotionRecord(MotionRecord&&) = delete;
+    MotionRecord& operator=(MotionRecord&&) = delete;
+
+    // Takes in what the server has sent so far, without waiting for more, and says whether a
+    // motion came since the last call; the next call starts counting afresh.
+    bool movedSinceAsked();
+
+private:
+    // Whether the socket holds data not yet read: one poll, where taking it in through Xlib
+    // would cost two reads that find nothing.
+    [[nodiscard]] bool unread() const;
+    void takeIn();
+
+    Display* data_; // where the server sends what it records
+    std::unique_ptr<DescriptorWatch> watch_;
+    bool moved_ = true; // nothing is known before the first read
+};
+
+} // namespace lnx::input::x11

@@ -1,0 +1,260 @@
+"""A headless wlroots session (sway or labwc) of the test's own, and a scripted user on it.
+
+WlrSession starts, in a private XDG_RUNTIME_DIR (mode 0700) and HOME: a session bus, then
+
+    sway -c CONFIG        or        labwc -C CONFIG_DIR
+
+with WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 and
+WLR_HEADLESS_OUTPUTS=N: N virtual outputs (HEADLESS-1, HEADLESS-2, ...), no input device at all, and an Xwayland that starts when the first X client (the program's boxes) comes.
+The outputs' modes (1920x1080), scales and places are set as a user's display settings do,
+over the wlr-output-management protocol (wlr-randr). Everything stops with the test's Processes.
+
+What the bed takes care of, as measured on sway 1.12 and labwc 0.20 (wlroots 0.20, Debian
+forky and unstable):
+- sway refuses to run as root, which a CI machine is: the compositor runs as the unprivileged
+  user nobody (setpriv), in a runtime folder of its own; the clients (the program, the player,
+  the user, the X tools) stay root, which may use the compositor's Wayland socket, and which
+  the bed lets into Xwayland (xhost +si:localuser:root), since Xwayland lets in only the user
+  it runs as. On a desktop the compositor and the program are one user's: this is the bed's
+  stand-in for that. A lasting X client (xprop -spy) keeps that Xwayland: wlroots ends one
+  that has had no client for 10 s, and the next would not have the grant.
+- Neither compositor has a pointer device headless: the user makes its virtual pointers first,
+  and the session starts with the pointer placed on HEADLESS-1, as a user's mouse would be.
+- wlroots makes the X sockets itself and hands them to Xwayland: the display is taken from the
+  socket the compositor holds.
+
+WlrUser stands for the person at the desktop: a virtual pointer client of its own (wlr_user.cpp)
+with a pointer bound to each output, moving and clicking in an output's device pixels. The bed's
+clients get XDG_SESSION_TYPE=wayland and the compositor's XDG_CURRENT_DESKTOP.
+"""
+
+import os
+import pwd
+import re
+import shutil
+import subprocess
+
+import desktop
+from desktop import Failure, expect
+from wayland_session import Hand, XwaylandSide
+
+MAIN_OUTPUT = "HEADLESS-1"
+DESKTOP_NAMES = {"sway": "sway", "labwc": "labwc:wlroots"}
+SWAY_CONFIG = "xwayland enable\n"
+COMPOSITOR_USER = "nobody"
+
+
+def compositor_version(name):
+    """sway's or labwc's version as a tuple, or None where it is not installed."""
+    binary = shutil.which(name)
+    if binary is None:
+        return None
+    done = subprocess.run([binary, "--version"], capture_output=True, text=True, timeout=10,
+                          stdin=subprocess.DEVNULL)
+    found = re.search(r"(\d+)\.(\d+)(?:\.(\d+))?", done.stdout + done.stderr)
+    return tuple(int(part or 0) for part in found.groups()) if found else None
+
+
+class WlrSession(XwaylandSide):
+    daemons = ("compositor", "dbus")  # whose logs tell of a failure
+
+    """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
+    DISPLAY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME, XDG_CURRENT_DESKTOP).
+    user is the scripted user's executable (wlr_user); outputs how many virtual outputs the
+    compositor makes, HEADLESS-1 at the origin and the others to its right."""
+
+    def __init__(self, processes, work, user, compositor="sway", outputs=1):
+        self.processes, self.work = processes, os.path.abspath(work)
+        self.user_program, self.compositor_name = user, compositor
+        account = pwd.getpwnam(COMPOSITOR_USER)
+        # The compositor's user must reach its runtime folder through the test's own.
+        os.chmod(self.work, 0o711)
+        self.runtime = os.path.join(self.work, "runtime")
+        compositor_home = os.path.join(self.work, "compositor-home")
+        for folder in (self.runtime, compositor_home):
+            os.makedirs(folder, mode=0o700)
+            os.chown(folder, account.pw_uid, account.pw_gid)
+        self.home = os.path.join(self.work, "home")
+        os.makedirs(self.home)
+        env = desktop.clean_environment()
+        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, NO_AT_BRIDGE="1",
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        self.env = env
+        self._logs = []
+        bus = desktop.SessionBus(processes, self.env, f"unix:path={self.runtime}/bus",
+                                 log=self._log("dbus"))
+        self.bus_process = bus.process
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        self._start_compositor(account, compositor_home, outputs)
+        self.scale = self.player_scale = 1.0
+        self.user = None
+        if user is None:  # a bed for a refusal: nobody moves
+            return
+        self.user = WlrUser(self)
+        self.outputs = self.user.outputs
+        expect(MAIN_OUTPUT in self.outputs, f"the compositor made no {MAIN_OUTPUT}: "
+               f"{self.outputs}")
+        self._place_outputs()
+        # Where a user's pointer is when they start a program: on their main screen.
+        self.user.move(10, 10)
+
+    def _log(self, name):
+        log = open(os.path.join(self.work, f"{name}.log"), "w")
+        self._logs.append(log)
+        return log
+
+    def _start_compositor(self, account, home, outputs):
+        binary = shutil.which(self.compositor_name)
+        expect(binary is not None, f"no {self.compositor_name} on the PATH")
+        if self.compositor_name == "sway":
+            config = os.path.join(home, "config")
+            with open(config, "w") as f:
+                f.write(SWAY_CONFIG)
+            argv = [binary, "-c", config]
+        else:
+            config = os.path.join(home, "labwc")
+            os.makedirs(config)
+            argv = [binary, "-C", config]
+        for path in (config,):
+            os.chown(path, account.pw_uid, account.pw_gid)
+        env = desktop.clean_environment()
+        env.update(HOME=home, XDG_RUNTIME_DIR=self.runtime, WLR_BACKENDS="headless",
+                   WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+                   WLR_HEADLESS_OUTPUTS=str(outputs), USER=COMPOSITOR_USER)
+        for key in ("WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"):
+            env.pop(key, None)
+        setpriv = ["setpriv", f"--reuid={account.pw_uid}", f"--regid={account.pw_gid}",
+                   "--clear-groups", "--"]
+        self.compositor = self.processes.start(setpriv + argv, env=env,
+                                               stdout=self._log("compositor"),
+                                               stderr=subprocess.STDOUT)
+
+        def alive():
+            if self.compositor.poll() is not None:
+                raise Failure(f"{self.compositor_name} ended at start (exit code "
+                              f"{self.compositor.returncode}): " + self.logs())
+            return True
+
+        def socket():
+            names = [n for n in os.listdir(self.runtime) if re.fullmatch(r"wayland-\d+", n)]
+            return names[0] if names else None
+
+        wayland = desktop.wait_until(f"{self.compositor_name}'s Wayland socket",
+                                     lambda: alive() and socket(), 20)
+        self.display = desktop.wait_until(f"{self.compositor_name}'s X socket",
+                                          lambda: alive() and self.x_display_of(
+                                              self.compositor.pid), 20)
+        self.env.update(WAYLAND_DISPLAY=wayland, DISPLAY=self.display,
+                        XDG_SESSION_TYPE="wayland",
+                        XDG_CURRENT_DESKTOP=DESKTOP_NAMES[self.compositor_name])
+        # Xwayland lets in the compositor's own user alone; the bed's clients are root's.
+        done = subprocess.run(setpriv + ["xhost", "+si:localuser:root"],
+                              env=dict(env, DISPLAY=self.display), capture_output=True,
+                              text=True, timeout=30, stdin=subprocess.DEVNULL)
+        expect(done.returncode == 0, f"xhost on Xwayland failed: {done.stderr.strip()}")
+        # wlroots ends an Xwayland without clients after 10 s and starts a new one, without the
+        # grant, for the next: a lasting client keeps this one, as a desktop's own X clients do.
+        self.x_keeper = self.processes.start(["xprop", "-root", "-spy"], env=self.env,
+                                             stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+
+    def randr(self, *argv):
+        """wlr-randr on the session: the display settings a user changes."""
+        try:
+            done = subprocess.run(["wlr-randr", *argv], env=self.env, capture_output=True,
+                                  text=True, timeout=desktop.TOOL_TIMEOUT,
+                                  stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"wlr-randr {' '.join(argv)} did not return in time") from None
+        if done.returncode != 0:
+            raise Failure(f"wlr-randr {' '.join(argv)} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def _place_outputs(self):
+        """Each output 1920x1080 (the headless backend makes 1280x720 ones), side by side from
+        HEADLESS-1 at the origin."""
+        x = 0
+        for name in sorted(self.outputs):
+            self.randr("--output", name, "--custom-mode", "1920x1080", "--pos", f"{x},0")
+            x += 1920
+        self._refresh()
+
+    def set_scale(self, scale):
+        """Sets the main output's scale, as a display settings page does; the player then gets
+        logical pixels of 1/scale of the device pixels the pointer moves in."""
+        self.randr("--output", MAIN_OUTPUT, "--scale", f"{scale:g}")
+        self.scale = self.player_scale = scale
+        print(f"the output: {self.user_size[0]}x{self.user_size[1]} device pixels at scale "
+              f"{scale:g}; in Xwayland {self.x_primary()}")
+
+    def set_mode(self, width, height):
+        """Changes the main output's resolution, as a display settings page does; the user then
+        moves in the new device pixels."""
+        self.randr("--output", MAIN_OUTPUT, "--custom-mode", f"{width}x{height}")
+        desktop.wait_until(f"{MAIN_OUTPUT} to be {width}x{height}",
+                           lambda: self._refresh() == (width, height), 5, 0.1)
+
+    def _refresh(self):
+        self.user.refresh()
+        self.outputs = self.user.outputs
+        self.user_size = self.outputs[MAIN_OUTPUT]
+        return self.user_size
+
+    def new_user(self):
+        return self.user.new_hand()
+
+
+class WlrUser(Hand):
+    """The person at the desktop, moving and clicking through virtual pointers of its own, one
+    bound to each output, in that output's device pixels. .outputs maps each output's name to
+    its size; move, glide and click are on the main output (HEADLESS-1)."""
+
+    def __init__(self, bed, process=None):
+        self.bed = bed
+        self.process = process or bed.processes.start(
+            [bed.user_program], env=bed.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, text=True)
+        self.outputs, self.index = {}, {}
+        self._read_outputs()
+
+    def new_hand(self):
+        """The same person for another run: the bed's one user (a new virtual pointer would be
+        a second mouse)."""
+        return self
+
+    def _read_outputs(self):
+        first = self.process.stdout.readline().split()
+        if first[:1] != ["ready"]:
+            self.close()
+            raise Failure(f"the scripted user could not start: {' '.join(first)}")
+        self.outputs, self.index = {}, {}
+        for _ in range(int(first[1])):
+            _, index, name, width, height = self.process.stdout.readline().split()
+            self.outputs[name] = (int(width), int(height))
+            self.index[name] = int(index)
+
+    def refresh(self):
+        """Asks for the outputs again (after a change of the layout)."""
+        self.process.stdin.write("outputs\n")
+        self._read_outputs()
+
+    @property
+    def size(self):
+        return self.outputs[MAIN_OUTPUT]
+
+    def _send(self, command):
+        """Sends command; returns when the compositor has it (the CLOCK_MONOTONIC time)."""
+        self.process.stdin.write(command + "\n")
+        answer = self.process.stdout.readline().split()
+        if answer[1:] != ["ok"]:
+            raise Failure(f"the scripted user's {command!r} failed: {' '.join(answer)}")
+        return float(answer[0])
+
+    def move_on(self, output, x, y):
+        return self._send(f"move {self.index[output]} {round(x)} {round(y)}")
+
+    def move(self, x, y):
+        return self.move_on(MAIN_OUTPUT, x, y)
+
+    def close(self):
+        """The user stays for the bed's whole life; the bed's Processes end it."""
