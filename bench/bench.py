@@ -9,7 +9,8 @@ written to --out).
 NAME is one of verrimot, shell-peer, python-peer; --only runs those alone (an hour-long
 session of verrimot, say, without the peers' two hours beside it).
 
-bench/run.sh builds what this needs and runs it; see bench/README.md.
+bench/run.sh builds what this needs and runs it, with tests/harness on PYTHONPATH; see
+bench/README.md.
 """
 
 import argparse
@@ -21,12 +22,9 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "harness"))
-
-import figures  # noqa: E402
-import session  # noqa: E402
-from desktop import Failure  # noqa: E402
+import figures
+import session
+from desktop import Failure
 
 
 def machine():

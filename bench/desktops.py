@@ -26,7 +26,7 @@ streaming site does; on X11 and KDE Plasma the player is a still window. Over th
 
 The headless compositors compose in software (no GPU here), so the GNOME and KDE figures are an
 upper bound for a desktop whose compositor draws on a GPU. Run by bench/run.sh with Debian's
-python3, whose GObject bindings the beds need.
+python3, whose GObject bindings the beds need, and tests/harness on PYTHONPATH.
 
 GNOME's session then measures how late before a tick a move may come and still stop it: on the
 same bed and video, one short run of the program for each offset, the user's one-pixel move that
@@ -43,14 +43,11 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "harness")]
-
-import desktop  # noqa: E402
-from desktop import Failure  # noqa: E402
-from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from sampler import cpu_clock, descendants, read_status  # noqa: E402
-from xinput import Listener  # noqa: E402
+import desktop
+from desktop import Failure
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
+from sampler import cpu_clock, descendants, read_status
+from xinput import Listener
 
 SCREEN = (1920, 1080)
 

@@ -45,7 +45,7 @@ class Figures:
         # The same sum as /proc/PID/stat has it, tick-sampled in 10 ms steps, to show beside.
         self.session_ticks = samples[-1].ticks / TICKS_PER_SECOND
 
-        first, last = s.clicks[0], s.clicks[-1]
+        first = s.clicks[0]
         startup_end = first - BEFORE_FIRST_CLICK
         self.startup_wall = startup_end - s.notice_dismissed
         self.startup_cpu = between(samples, s.notice_dismissed, startup_end, "cpu")

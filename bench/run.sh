@@ -42,6 +42,7 @@ fi
 
 step "Sessions"
 export PYTHONDONTWRITEBYTECODE=1 # no __pycache__ in the source tree
+export PYTHONPATH=$root/tests/harness # the instruments the test suites share
 python3 bench/bench.py --verrimot "$out/linux/verrimot" \
     --listener "$out/linux/tests/harness/verrimot_xi_listener" \
     --shell-peer "$root/bench/peers/verrimot-peer.sh" \
@@ -49,7 +50,7 @@ python3 bench/bench.py --verrimot "$out/linux/verrimot" \
     ${exe:+--exe "$exe"} --work "$out/sessions" --out "$out/results.md" "$@"
 
 step "Desktops: X11, GNOME, KDE Plasma and sway on Wayland"
-# Debian's own python3: the GNOME session's scripted user needs its GObject bindings.
+# Debian's own python3: the GNOME and KDE beds need its GObject bindings.
 /usr/bin/python3 bench/desktops.py --verrimot "$out/linux/verrimot" \
     --listener "$out/linux/tests/harness/verrimot_xi_listener" --resources "$root/resources" \
     --kde-user "$out/linux/tests/harness/verrimot_kde_user" \

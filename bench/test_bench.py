@@ -1,6 +1,6 @@
 """Checks of the benchmarks' own arithmetic and accounting, not of any figure they measure:
 
-    python3 -m unittest discover -s bench -p 'test_*.py'
+    PYTHONPATH=tests/harness python3 -m unittest discover -s bench -p 'test_*.py'
 
 The timing figures must tell a late delivery from an accumulated drift, the phases must take
 each sample on the right side of their bounds, the sampler must count a child's processor
@@ -8,17 +8,13 @@ time while it runs and after its parent has reaped it, once, and the table must 
 program in its own column and Verrimot's targets against the Python peer.
 """
 
-import os
 import subprocess
 import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "tests", "harness")]
-
-import figures  # noqa: E402
-from sampler import TICKS_PER_SECOND, Sample, TreeSampler  # noqa: E402
-from session import PERIOD, Session  # noqa: E402
+import figures
+from sampler import TICKS_PER_SECOND, Sample, TreeSampler
+from session import PERIOD, Session
 
 
 def sample(when, cpu, switches=0, rss=1000):

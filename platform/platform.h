@@ -1,5 +1,4 @@
-// The one boundary between the program and the system it runs on, in two halves, as GLFW's
-// internal.h has them:
+// The one boundary between the program and the system it runs on, in two halves:
 //
 //   1. The platform API: what the logic (form/, modules/, runtime/) calls. Each executable links
 //      exactly one backend (win32, linux or sim) that defines these; the logic never sees a

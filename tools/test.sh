@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite with its quality gates, as CI does:
-#   the format check; the test preset's build (verrimot, Verrimot.exe through the windows
-#   preset, the unit tests and the suites' helpers) with warnings as errors; the whole suite
-#   with `ctest --preset test` (the unit tests on the simulated desktop, the asset checks, the
-#   Linux build's rules, and the end-to-end suites: Wine, X11, the browser, GNOME's Wayland
-#   session); the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer;
-#   clang-tidy and cppcheck on every source the builds compile; last, the release packages
-#   (tools/package.sh) and their checks.
+#   the format check and pyflakes3 over the Python scripts; the test preset's build (verrimot,
+#   Verrimot.exe through the windows preset, the unit tests and the suites' helpers) with
+#   warnings as errors; the whole suite with `ctest --preset test` (the unit tests on the
+#   simulated desktop, the asset checks, the Linux build's rules, the command line, and the
+#   end-to-end suites: Wine, X11, the browser, GNOME's and KDE Plasma's Wayland sessions); the
+#   unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer; clang-tidy and
+#   cppcheck on every source the builds compile; last, the release packages (tools/package.sh)
+#   and their checks.
 # Installs the Debian packages it lacks first (tools/setup.sh). Any failure fails the run.
 #
 #   tools/test.sh --linux-only   the build with warnings as errors and the whole suite, without
@@ -42,6 +43,11 @@ llvm=19
 step "Format (.clang-format, clang-format-$llvm)"
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 "clang-format-$llvm" --dry-run --Werror "${sources[@]}"
+
+step "Python (pyflakes3): the suites, the harness and the benchmarks"
+# Names used but never defined, imports and variables left unused, and the like; no style.
+mapfile -t scripts < <(git ls-files 'tests/*.py' 'bench/*.py')
+pyflakes3 "${scripts[@]}"
 
 step "Build (the test preset: verrimot, Verrimot.exe, the tests)"
 cmake --preset test >/dev/null

@@ -2,6 +2,7 @@
 // set up once on it (the program's icon, how FLTK's message boxes look and are placed).
 #include "platform/linux/linux_backend.h"
 
+#include "platform/linux/fltk_options.h"
 #include "platform/linux/ico_reader.h"
 #include "platform/linux/linux_resources.h"
 
@@ -62,6 +63,7 @@ Display* openDisplay() {
 Backend::Backend()
     : display_(openDisplay())
     , primaryMonitor_(display_, events_) {
+    settleFltkOptions();
     Fl_Window::default_xclass("verrimot");
     installProgramIcon();
     // The look of a current GTK desktop rather than FLTK's own of the 1990s.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -62,8 +63,11 @@ std::string sessions() {
                    80);
 }
 
-// 0 once the whole text is out; 1, with a message, if stdout would not take it (a closed pipe,
-// a full disk), so that a script does not take a lost answer for one.
+// 0 once the whole text is out; 1, with a message, if stdout would not take it (a full disk, a
+// closed descriptor), so that a script does not take a lost answer for one. A pipe whose reader
+// has gone (verrimot --help | true) ends the program by SIGPIPE instead, status 141 in a shell,
+// as it ends most programs in a pipeline: the reader wanted no more, and no message is due.
+// Where SIGPIPE is ignored, the write fails with EPIPE and that is told as above.
 int print(std::initializer_list<std::string_view> parts) {
     bool written = true;
     for (const std::string_view part : parts) {
@@ -91,6 +95,9 @@ std::optional<int> handleCommandLine(std::span<char*> arguments) {
         return print({usageLine, about, sessions(), options});
     }
     if (arguments.size() == 2 && first == "--allow-on-kde") {
+        // The entry is written before anything is printed: a confirmation nobody reads must
+        // not end the program by SIGPIPE without a word, as if the permission had failed.
+        std::signal(SIGPIPE, SIG_IGN);
         return input::kde::allowThisProgram();
     }
     const bool known = first == "--version" || first == "--help" || first == "--allow-on-kde";

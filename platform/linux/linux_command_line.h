@@ -9,8 +9,8 @@
 namespace lnx {
 
 // nullopt: go on and run. Otherwise the exit status to end with, the answer already printed:
-// 0 after --version, --help or --allow-on-kde, 2 after a usage error, 1 if the answer could not
-// be written (or the permission not).
+// 0 after --version, --help or --allow-on-kde, 2 after a usage error, 1 if the answer to
+// --version or --help could not be written, or the permission not.
 [[nodiscard]] std::optional<int> handleCommandLine(std::span<char*> arguments);
 
 } // namespace lnx

@@ -9,9 +9,10 @@ manager, the player, the browser and the program all get its address, and nothin
 bus of the machine's or of the developer's own desktop, nor on one that GLib would start by
 itself (dbus-x11's autolaunch).
 
-Used by the Wine suite (tests/wine), the Linux build's suites (tests/linux: x11, browser,
-gnome), the GNOME bed (gnome_bed.py) and the benchmarks. Python 3 standard library only; the X
-side goes through the xdotool, xprop, xmodmap and ImageMagick command-line tools.
+Used by the Wine suite (tests/wine), the Linux build's suites (tests/linux/suites: x11,
+browser, gnome, kde), the GNOME and KDE beds (gnome_bed.py, kde_bed.py) and the benchmarks.
+Python 3 standard library only; the X side goes through the xdotool, xprop, xmodmap and
+ImageMagick command-line tools.
 """
 
 import os
@@ -23,8 +24,10 @@ import subprocess
 import tempfile
 import time
 
-# How long one call of a command-line tool may take before the test gives up on it.
-TOOL_TIMEOUT = 10.0
+# How long one call of a command-line tool may take before the test gives up on it: on a
+# machine busy with other work an X server under a software-rendering compositor can take
+# seconds to answer one.
+TOOL_TIMEOUT = 30.0
 
 
 class Failure(AssertionError):
@@ -53,6 +56,40 @@ def wait_until(what, predicate, timeout, interval=0.02):
         if time.monotonic() >= deadline:
             raise Failure(f"timed out after {timeout:g} s waiting for {what}")
         time.sleep(interval)
+
+
+class Moment:
+    """When something that was looked for came: after .after, when the last look that missed
+    it began (minus infinity when the first look saw it), and by .by, when the look that saw it
+    ended. A look that a busy machine slows down widens the two and moves neither past the
+    moment. Subtracting a time gives the moment counted from it."""
+
+    def __init__(self, after, by):
+        self.after, self.by = after, by
+
+    def __sub__(self, origin):
+        return Moment(self.after - origin, self.by - origin)
+
+    def __str__(self):
+        return (f"by {self.by:.3f} s" if self.after == float("-inf")
+                else f"between {self.after:.3f} and {self.by:.3f} s")
+
+
+def wait_for_moment(what, predicate, timeout, interval=0.02, clock=time.monotonic):
+    """As wait_until, for something whose moment counts: returns (what predicate returned, the
+    Moment it came, in seconds of clock)."""
+    after = float("-inf")
+
+    def look():
+        nonlocal after
+        began = clock()
+        result = predicate()
+        if not result:
+            after = began
+        return result
+
+    result = wait_until(what, look, timeout, interval)
+    return result, Moment(after, clock())
 
 
 def click_point(width, height):

@@ -321,12 +321,15 @@ class RemoteUser:
         self._notify("NotifyPointerMotionRelative", GLib.Variant("(dd)", (dx, dy)))
 
     def click(self, x, y):
-        """Moves to (x, y), then presses and releases; returns when the release was sent."""
+        """Moves to (x, y), then presses and releases; returns when the release was about to be
+        sent: nothing it does can come earlier, while the call's return may reach a test that a
+        busy machine holds up well after the box has closed on it."""
         self.glide(x, y)
         time.sleep(0.05)
         self._notify("NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, True)))
+        released = time.monotonic()
         self._notify("NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, False)))
-        return time.monotonic()
+        return released
 
     def last_input(self):
         """When mutter last saw input of any kind from anyone (its idle monitor's idle time

@@ -151,6 +151,13 @@ class KdeSession(XwaylandSide):
                            20)
         self.display = desktop.wait_until("KWin's X socket", lambda: alive() and self._x_display(),
                                           20)
+        # KWin holds the X socket from the start, before its Xwayland has finished starting;
+        # a client that connects meanwhile waits, and KWin 5.27 can lock up with an Xwayland
+        # still starting while the program talks to it over the bus and Wayland (Xwayland then
+        # spins in its first roundtrip, measured here about once in ten starts). On a desktop
+        # Xwayland answers long before the user starts anything: so here too.
+        desktop.wait_until("KWin's Xwayland to answer an X client",
+                           lambda: alive() and self._x_answers(), 30, 0.1)
         desktop.wait_until("KWin's scripting on the bus",
                            lambda: alive() and self._answers(KWIN, "/Scripting"), 20)
         self.env.update(WAYLAND_DISPLAY="wayland-0", DISPLAY=self.display,
@@ -162,6 +169,14 @@ class KdeSession(XwaylandSide):
 
     def _x_display(self):
         return self.x_display_of(self.kwin.pid)
+
+    def _x_answers(self):
+        try:
+            return subprocess.run(["xdpyinfo", "-display", self.display], env=self.env,
+                                  stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=5).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
 
     def call(self, name, path, interface, method, args=None):
         """A D-Bus call on the session bus, on a connection of its own; the answer unpacked."""

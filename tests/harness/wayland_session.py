@@ -21,7 +21,8 @@ import sys
 import time
 
 import desktop
-from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues
+from checks import (PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell, expect_about,
+                    expect_cues, expect_nothing_written)
 from desktop import Failure, expect
 from timeline import FIRST_TICK, PERIOD, TITLE
 
@@ -61,7 +62,8 @@ class XwaylandSide:
             done = subprocess.run(list(argv), env=self.env, stdin=subprocess.DEVNULL,
                                   capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
         except subprocess.TimeoutExpired:
-            raise Failure(f"{' '.join(argv)} did not return in time") from None
+            raise Failure(f"{' '.join(argv)} did not return within {desktop.TOOL_TIMEOUT:g} s"
+                          ) from None
         if check and done.returncode != 0:
             raise Failure(f"{' '.join(argv)} failed: {done.stderr.strip()}")
         return done.stdout.strip()
@@ -202,7 +204,7 @@ class Player(ButtonLog):
         with open(self.log_path, "w") as log:
             self.process = processes.start(argv, env=env, stdout=log, stderr=subprocess.STDOUT)
         self.width, self.height = desktop.wait_until(
-            "the player to cover the monitor", self._size, 15)
+            "the player to cover the monitor", self._size, 30)
 
     def _lines(self):
         with open(self.log_path) as log:
@@ -236,7 +238,10 @@ class Run:
     def __init__(self, processes, args, work, bed):
         self.args, self.work, self.processes, self.bed = args, work, processes, bed
         self.capture = os.path.join(work, "cue.raw")
-        desktop.alsa_capture_home(bed.home, self.capture)
+        # The program's HOME, XDG folders and working folder are its own, apart from the bed's,
+        # in which the compositor and the other daemons keep their state.
+        self.folders = ProgramFolders(work)
+        desktop.alsa_capture_home(self.folders.home, self.capture)
         self.player = None
         self.player_options = {}  # for Player: hide_pointer, bus
         self.user = bed.new_user()
@@ -254,8 +259,9 @@ class Run:
 
     def start(self):
         with open(self.stderr_path, "w") as stderr:
-            self.process = self.processes.start([self.args.verrimot], env=self.bed.env,
-                                                stderr=stderr)
+            self.process = self.processes.start([self.args.verrimot],
+                                                env=dict(self.bed.env, **self.folders.env),
+                                                cwd=self.folders.cwd, stderr=stderr)
 
     def wait_for_box(self, what, timeout):
         def new_boxes():
@@ -264,8 +270,7 @@ class Run:
                               f"waiting for {what}: {self.stderr()!r}")
             return [w for w in self.bed.find_windows(BOX_CLASS) if w not in self.boxes_seen]
 
-        found = desktop.wait_until(what, new_boxes, timeout)
-        seen = time.monotonic()
+        found, seen = desktop.wait_for_moment(what, new_boxes, timeout)
         title = self.bed.tool("xdotool", "getwindowname", str(found[0]))
         expect(title == TITLE, f"{what}: the box is titled {title!r}, not {TITLE!r}")
         self.boxes_seen.append(found[0])
@@ -287,11 +292,11 @@ class Run:
             return point if near else None
 
         point = desktop.wait_until(f"the pointer to be over {what} (above the player)",
-                                   over_box, 5, 0.1)
+                                   over_box, 15, 0.1)
         before = time.monotonic()
         clicked = self.user.click(*point)
         desktop.wait_until(f"{what} to close on a click on its OK button",
-                           lambda: not self.bed.window_shown(window), 5)
+                           lambda: not self.bed.window_shown(window), 15)
         if self.player:
             expect(not self.player.buttons(since=before),
                    f"the click on {what} reached the player: the box was below it")
@@ -345,7 +350,7 @@ def start_up(run):
     video and moves the pointer during the pause, which deactivates nothing. Returns when the
     notice was dismissed."""
     run.start()
-    notice, _ = run.wait_for_box("the start-up notice", 20)
+    notice, _ = run.wait_for_box("the start-up notice", 30)
     if run.notice_at_100:
         scale = run.box_scale()
         size = run.bed.window_geometry(notice)[2:]
@@ -379,7 +384,7 @@ def expect_clicks(run, clicks, dismissed, slack=0):
 
 def farewell_at_next_tick(run, clicks, what):
     """The farewell box, shown at the tick after the last click; returns the box."""
-    farewell, shown = run.wait_for_box(f"the farewell box after {what}", PERIOD + 2)
+    farewell, shown = run.wait_for_box(f"the farewell box after {what}", PERIOD + WAIT)
     expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
                  PERIOD)
     return farewell
@@ -388,11 +393,12 @@ def farewell_at_next_tick(run, clicks, what):
 def watched_session(run, ticks=4, step=(1, 0), slack=0):
     """Notice, clicks on the native Wayland window at the click point, a move by step that the
     next tick notices without clicking, the farewell above the full-screen window, the closing
-    cue and the end with code 0."""
+    cue and the end with code 0; and not a file written all the while."""
+    before = run.folders.listing()
     dismissed = start_up(run)
     point = run.bed.click_point()
     clicks = run.player.wait_for_clicks(ticks, dismissed,
-                                        FIRST_TICK + (ticks - 1) * PERIOD + LATE + 3)
+                                        FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed, slack)
     expect_cues(run, ["act"])
     time.sleep(0.5)
@@ -402,3 +408,4 @@ def watched_session(run, ticks=4, step=(1, 0), slack=0):
     expect(not run.player.buttons(since=moved),
            f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
     end_after_farewell(run, farewell)
+    expect_nothing_written(run.folders, before, "the session")

@@ -200,6 +200,10 @@ class WlrSession(XwaylandSide):
         self.user_size = self.outputs[MAIN_OUTPUT]
         return self.user_size
 
+    def logical_width(self):
+        """The main output's width in logical pixels: its device pixels over its scale."""
+        return self.user_size[0] / self.scale
+
     def new_user(self):
         return self.user.new_hand()
 

@@ -5,7 +5,8 @@ A fresh prefix (wineboot -i) in which the X11 driver does not wait for a window 
 bare Xvfb it otherwise waits up to 2 s each time it hides a window, so a message box would
 return 2 s after its key and shift every time after it.
 
-Usage: make_prefix.py PREFIX           make it (anew)
+Usage (with tests/harness on PYTHONPATH, as CTest runs it):
+       make_prefix.py PREFIX           make it (anew)
        make_prefix.py --remove PREFIX  remove it and what Wine made for it
 """
 
@@ -15,10 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-# No __pycache__ left in the source tree.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-import desktop  # noqa: E402
+import desktop
 
 BOOT_TIMEOUT = 180.0
 STEP_TIMEOUT = 60.0

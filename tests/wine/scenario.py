@@ -23,7 +23,8 @@ the Windows desktop, so the clicks land on its click point. With --change-to, th
 changes while the program clicks: the farewell must come at the next tick, with no click after
 the change.
 
-Usage: scenario.py --build WINDOWS_BUILD --prefix BASE_PREFIX --work FOLDER --size WxH
+Usage (with tests/harness on PYTHONPATH, as CTest runs it):
+       scenario.py --build WINDOWS_BUILD --prefix BASE_PREFIX --work FOLDER --size WxH
                    [--clicks N] [--hold-farewell SECONDS] [--dpi DPI] [--move DX,DY] [--no-sound]
                    [--close-window | --close-in-pause] [--swap-buttons] [--screenshots FOLDER]
                    [--outputs WxH+X+Y,... [--primary N|none]
@@ -40,12 +41,9 @@ import sys
 import threading
 import time
 
-# No __pycache__ left in the source tree.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-import desktop  # noqa: E402
-from desktop import Failure, expect  # noqa: E402
-from timeline import CLOSING_PAUSE, FAREWELL, FIRST_TICK, NOTICE, PERIOD, POINTER_PLACED  # noqa: E402
+import desktop
+from desktop import Failure, expect
+from timeline import CLOSING_PAUSE, FAREWELL, FIRST_TICK, NOTICE, PERIOD, POINTER_PLACED
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -65,6 +63,13 @@ measured = []
 
 
 def expect_near(what, actual, expected, tolerance=TOLERANCE):
+    """actual, a time or a desktop.Moment that was looked for, within tolerance of expected; of
+    a Moment, only one that came surely too early or too late fails."""
+    if isinstance(actual, desktop.Moment):
+        measured.append(f"{what} {actual} (expected {expected:g})")
+        expect(actual.by >= expected - tolerance and actual.after <= expected + tolerance,
+               f"{what} {actual}, expected {expected:.3f} s ± {tolerance:g} s")
+        return
     measured.append(f"{what} {actual:.3f} s (expected {expected:g})")
     expect(
         abs(actual - expected) <= tolerance,
@@ -220,12 +225,13 @@ def wait_for_box(log, number, timeout, what):
 
 
 def dismiss_box(display, log, box, what):
-    """Dismisses the box as a user would; returns the moment of the key press."""
+    """Dismisses the box as a user would; returns the moment it closed on the key press, as
+    the player logged it (xdotool may return well after its key on a busy machine)."""
     window = desktop.wait_for_window(display, "Verrimot", STEP_TIMEOUT)
     desktop.dismiss_window(display, window)
-    pressed = desktop.monotonic_raw()
-    desktop.wait_until(f"{what} to close after its key press", lambda: log.closed(box), 5.0)
-    return pressed
+    closed = desktop.wait_until(f"{what} to close after its key press", lambda: log.closed(box),
+                                STEP_TIMEOUT)
+    return closed[0].t
 
 
 def screenshot_box(display, folder, name):
@@ -266,17 +272,17 @@ def play_the_user(options, display, env, log, program, capture, click_point, roo
         return
 
     # The pointer stays away from the click point until the program puts it there.
-    desktop.wait_until(
+    _, placed = desktop.wait_for_moment(
         f"the pointer on the click point {click_point} (on the root window {root_point})",
         lambda: desktop.pointer_position(display) == root_point,
-        POINTER_PLACED + 2.0,
+        POINTER_PLACED + STEP_TIMEOUT,
         interval=0.01,
+        clock=desktop.monotonic_raw,
     )
-    expect_near("the pointer on the click point", desktop.monotonic_raw() - dismissed,
-                POINTER_PLACED)
+    expect_near("the pointer on the click point", placed - dismissed, POINTER_PLACED)
 
     if capture:
-        wait_for_cue(capture, 1, "act", 3.0)
+        wait_for_cue(capture, 1, "act", STEP_TIMEOUT)
 
     last_click_due = FIRST_TICK + PERIOD * (options.clicks - 1)
     # With the buttons swapped (a left-handed mouse), the program presses the right button: the
@@ -288,7 +294,7 @@ def play_the_user(options, display, env, log, program, capture, click_point, roo
         f"{options.clicks} clicks",
         lambda: min(len(log.records(source, buttons[1])) for source in ("hook", "window"))
         >= options.clicks,
-        last_click_due - (desktop.monotonic_raw() - dismissed) + 2.0,
+        last_click_due - (desktop.monotonic_raw() - dismissed) + STEP_TIMEOUT,
     )
     last_click = check_clicks(log, click_point, dismissed, options.clicks, buttons)
     # The program's own window stays hidden: between the boxes nothing of it shows.
@@ -340,7 +346,8 @@ def close_the_window(options, env, log, program):
     """Someone closes the program's hidden window: the program ends, with exit code 0, and
     clicks no more."""
     closed = close_program_window(options, env)
-    exit_code = desktop.wait_for_exit(program, 3.0, "the program to end after its window closed")
+    exit_code = desktop.wait_for_exit(program, STEP_TIMEOUT,
+                                      "the program to end after its window closed")
     expect(exit_code == 0, f"exit code {exit_code}, expected 0")
     late = [r.line for r in log.records("hook") if r.t > closed]
     expect(not late, f"a click landed after the window was closed: {late}")
@@ -368,7 +375,8 @@ def move_and_say_goodbye(options, display, log, program, capture, root_point, la
     desktop.move_pointer(display, *moved_to)
     moved = desktop.monotonic_raw()
 
-    farewell = wait_for_box(log, 2, PERIOD + 2.0, "the farewell box after the pointer moved")
+    farewell = wait_for_box(log, 2, PERIOD + STEP_TIMEOUT,
+                            "the farewell box after the pointer moved")
     expect_near("the farewell box, after the last click,", farewell.t - last_click, PERIOD)
     expect(farewell.text() == FAREWELL, f"farewell text {farewell.text()!r}, expected {FAREWELL!r}")
     screenshot_box(display, options.screenshots, f"{options.name}-farewell.png")
@@ -378,8 +386,8 @@ def move_and_say_goodbye(options, display, log, program, capture, root_point, la
 
     closed = dismiss_box(display, log, farewell, "the farewell box")
     if capture:
-        wait_for_cue(capture, 2, "deac", CLOSING_PAUSE + 1.0)
-    exit_code = desktop.wait_for_exit(program, CLOSING_PAUSE + 3.0, "the program to end")
+        wait_for_cue(capture, 2, "deac", CLOSING_PAUSE + STEP_TIMEOUT)
+    exit_code = desktop.wait_for_exit(program, CLOSING_PAUSE + STEP_TIMEOUT, "the program to end")
     expect_near("the end of the process, after the farewell box,",
                 desktop.monotonic_raw() - closed, CLOSING_PAUSE)
     expect(exit_code == 0, f"exit code {exit_code}, expected 0")

@@ -88,6 +88,8 @@ const spa_pod* videoFormats(PodBuilder& pod) {
     pod.property(SPA_FORMAT_mediaSubtype);
     pod.id(SPA_MEDIA_SUBTYPE_raw);
     pod.property(SPA_FORMAT_VIDEO_format);
+    // An Enum choice's first value is its default and the values after it its alternatives,
+    // so the preferred format comes twice: as the default and as the first alternative.
     pod.pushChoice(choice, SPA_CHOICE_Enum);
     for (const std::uint32_t format :
          {SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,

@@ -36,7 +36,7 @@ std::string noGrant() {
            "Plasma gives to programs named by an entry of its applications menu. Install "
            "Verrimot's package, whose menu entry has it, or run \"verrimot --allow-on-kde\" once "
            "to add such an entry for this copy of Verrimot (" +
-           thisProgram().value_or("this program") +
+           shown(thisProgram().value_or("this program")) +
            ") to your own applications; then start Verrimot again.";
 }
 

@@ -1,6 +1,7 @@
 """End-to-end scenarios of verrimot keeping a real browser's video playing.
 
-    browser_suite.py SCENARIO --verrimot PATH --listener PATH --page PATH --artifacts DIR
+    PYTHONPATH=tests/harness browser_suite.py SCENARIO --verrimot PATH --listener PATH
+                                              --page PATH --artifacts DIR
 
 Each scenario runs on an Xvfb of its own, under a real EWMH window manager, with Debian's
 Chromium (found on the PATH) full screen in kiosk mode on player.html: a "video" that advances
@@ -25,12 +26,11 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                "..", "..", "harness"))
-import desktop  # noqa: E402
-from desktop import Failure, expect  # noqa: E402
-from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from xinput import Listener  # noqa: E402
+import desktop
+from checks import WAIT
+from desktop import Failure, expect
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
+from xinput import Listener
 
 WIDTH, HEIGHT = 1920, 1080
 TICKS = 10  # how many clicks a session watches: about 22 s of play after the first
@@ -82,7 +82,7 @@ class TitleHistory:
                                      "_NET_WM_NAME"], env=dict(os.environ, DISPLAY=display),
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         threading.Thread(target=self._read, daemon=True).start()
-        desktop.wait_until("the first title of the player", self.entries, 10)
+        desktop.wait_until("the first title of the player", self.entries, 30)
 
     def _read(self):
         with open(self.log_path, "w") as log:
@@ -211,7 +211,7 @@ class Run:
         active is noted and activated, as a user's click on it would."""
         self.expect_window_manager()
         desktop.wait_until(f"{what} to be mapped and placed", lambda: desktop.window_shown(
-            self.display, box), 5)
+            self.display, box), 15)
         time.sleep(0.3)  # the window manager's own handling of a new window
         stacking = desktop.stacking_order(self.display)
         x, y, w, h = desktop.window_geometry(self.display, box)
@@ -229,8 +229,8 @@ class Run:
             desktop.activate_window(self.display, box)
         before = time.monotonic()
         desktop.press_key(self.display, "Return")
-        self.listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 5)
-        desktop.wait_for_window_gone(self.display, box, 5, f"{what} to close on Return")
+        self.listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 15)
+        desktop.wait_for_window_gone(self.display, box, 15, f"{what} to close on Return")
         return time.monotonic()
 
     def presses(self, since=float("-inf")):
@@ -343,12 +343,12 @@ def session(run):
     several prompts, a one-pixel move, farewell, the end with exit code 0, no click after."""
     run.start_browser()
     run.start()
-    notice = run.wait_for_box("the start-up notice", 15)
+    notice = run.wait_for_box("the start-up notice", 30)
     dismissed = run.dismiss(notice, "the start-up notice")
     point = desktop.click_point(WIDTH, HEIGHT)
 
     releases = run.listener.wait_for(f"{TICKS} clicks", TICKS, "release", dismissed,
-                                     FIRST_TICK + (TICKS - 1) * PERIOD + 2 * LATE)
+                                     FIRST_TICK + (TICKS - 1) * PERIOD + WAIT)
     presses = run.presses(dismissed)[:TICKS]
     for press in presses:
         expect(press.position == point, f"a click landed at {press.position}, not at {point}")
@@ -358,7 +358,7 @@ def session(run):
     at_move = run.titles.latest()
     moved = time.monotonic()
     desktop.move_pointer(run.display, point[0] + 1, point[1])
-    farewell = run.wait_for_box("the farewell box after the pointer moved", PERIOD + LATE,
+    farewell = run.wait_for_box("the farewell box after the pointer moved", PERIOD + WAIT,
                                 before=(notice,))
     farewell_dismissed = run.dismiss(farewell, "the farewell box")
     code = desktop.wait_for_exit(run.process, CLOSING_PAUSE + 3,

@@ -2,7 +2,7 @@
 of its own (tests/harness/gnome_bed.py: a private session bus, PipeWire, WirePlumber and mutter
 with Xwayland).
 
-    gnome_suite.py SCENARIO --verrimot PATH --resources DIR --artifacts DIR
+    PYTHONPATH=tests/harness gnome_suite.py SCENARIO --verrimot PATH --resources DIR --artifacts DIR
 
 The "video" is a native Wayland window, a full-screen GTK 3 window (tests/harness), which
 logs every button press and release it receives with its position: the program's clicks are
@@ -16,22 +16,19 @@ file plugin in the session's HOME. Times are CLOCK_MONOTONIC seconds.
 """
 
 import argparse
-import os
 import subprocess
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "harness"))
-import desktop  # noqa: E402
-import wayland_session  # noqa: E402
-from checks import LATE, end_after_farewell, expect_cues  # noqa: E402
-from desktop import Failure, expect  # noqa: E402
-from firefox_player import FirefoxPlayer  # noqa: E402
-from gnome_bed import GnomeSession  # noqa: E402
-from timeline import FIRST_TICK, PERIOD  # noqa: E402
-from wayland_session import (BOX_CLASS, farewell_at_next_tick, run_scenario,  # noqa: E402
+import desktop
+import wayland_session
+from checks import LATE, WAIT, end_after_farewell, expect_cues, expect_own_message
+from desktop import Failure, expect
+from firefox_player import FirefoxPlayer
+from gnome_bed import GnomeSession
+from timeline import FIRST_TICK, PERIOD
+from wayland_session import (BOX_CLASS, farewell_at_next_tick, run_scenario,
                              start_up, watched_session)
 
 
@@ -61,7 +58,7 @@ def two_clicks(run):
     """The start-up and two clicks at the click point; returns them, and the moment, half a
     second after the second, from which on nothing should click."""
     dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)
     return clicks, time.monotonic()
@@ -76,7 +73,7 @@ def session_closed(run):
     farewell = farewell_at_next_tick(run, clicks, "the session closed")
     # The user's own session went with PipeWire too: a new one dismisses the farewell.
     run.bed.start_pipewire()
-    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 10)
+    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 30)
     # The user's click on the farewell's OK button is the only press since, and it reached the
     # box, not the player (checked by dismiss).
     end_after_farewell(run, farewell)
@@ -110,7 +107,7 @@ def scale_changes(run):
     run.bed.set_scale(1.25)
     farewell = farewell_at_next_tick(run, clicks, "the scale changed")
     # mutter ends every screen cast of the monitor on the change, the user's too.
-    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 10)
+    run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed), 30)
     end_after_farewell(run, farewell)
     expect(not run.player.buttons(since=changed),
            f"the program clicked after the scale changed: {run.player.buttons(since=changed)}")
@@ -226,6 +223,7 @@ def _new_user(bed):
 def expect_refusal(done, name, sentence):
     print(f"{name}: exit code {done['code']}, standard error {done['stderr']!r}")
     expect(done["code"] == 1, f"{name}: exit code {done['code']}, expected 1")
+    expect_own_message(done["stderr"], name)
     expect(sentence in done["stderr"], f"{name}: standard error {done['stderr']!r} does not say "
            f"{sentence!r}")
 
@@ -252,7 +250,7 @@ def run_until_box(argv, env, timeout=20):
             if box is not True:
                 x_tool("windowfocus", "--sync", box[0])
                 x_tool("key", "Return")
-            code = desktop.wait_for_exit(process, 5, "the program to end after its box")
+            code = desktop.wait_for_exit(process, 15, "the program to end after its box")
         finally:
             if process.poll() is None:
                 process.kill()

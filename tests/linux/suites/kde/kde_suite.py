@@ -2,7 +2,8 @@
 session of its own (tests/harness/kde_bed.py: a private session bus, PipeWire, WirePlumber and
 kwin_wayland with Xwayland).
 
-    kde_suite.py SCENARIO --verrimot PATH --user PATH --resources DIR --artifacts DIR
+    PYTHONPATH=tests/harness kde_suite.py SCENARIO --verrimot PATH --user PATH --resources DIR
+                                          --artifacts DIR
 
 The "video" is a native Wayland window, a full-screen GTK 3 window (tests/harness), which logs
 every button press and release it receives with its position. The user is a fake-input client
@@ -19,18 +20,21 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "harness"))
-import desktop  # noqa: E402
-from checks import LATE, end_after_farewell, expect_about, expect_cues  # noqa: E402
-from desktop import Failure, expect  # noqa: E402
-from kde_bed import KdeSession  # noqa: E402
-from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from wayland_session import (Player, Run, expect_clicks, farewell_at_next_tick,  # noqa: E402
-                             run_scenario, start_up, watched_session)
+import desktop
+from checks import (WAIT, ProgramFolders, end_after_farewell, expect_about, expect_cues,
+                    expect_own_message)
+from desktop import Failure, expect
+from kde_bed import KdeSession
+from odd_paths import GRANTABLE, copy_at
+from timeline import FIRST_TICK, PERIOD, TITLE
+from wayland_session import (BOX_CLASS, Player, Run, expect_clicks, run_scenario, start_up,
+                             watched_session)
 
 # The plugin name of the KWin script of the program's first instance, in slot 0.
 POINTER_SCRIPT = "verrimot-pointer-0"
+# How often, at most, KService's cache (KSycoca), through which KWin finds the desktop entry
+# that grants a program its permission, looks for new entries: every 1.5 s.
+KSYCOCA_RECHECK = 1.5
 
 
 # --- scenarios ------------------------------------------------------------------------------
@@ -61,7 +65,7 @@ def reader_stopped(run):
     next tick's click is held back (it waits for KWin to say the script is still loaded, and
     KWin says it is not), the tick after deactivates, and nothing clicks after the unload."""
     dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
     expect(run.bed.script_loaded(POINTER_SCRIPT), "the program's KWin script is not loaded")
     time.sleep(0.5)
@@ -84,11 +88,12 @@ def no_grant(args, work, processes):
     run = Run(processes, args, work, bed)
     run.player = Player(processes, bed, work, motion=True)
     run.start()
-    box, _ = run.wait_for_box("the error box", 20)
+    box, _ = run.wait_for_box("the error box", 30)
     run.dismiss(box, "the error box")
-    code, _ = run.wait_for_end(5, "the program to end after its error box")
+    code, _ = run.wait_for_end(15, "the program to end after its error box")
     print(f"exit code {code}, standard error {run.stderr()!r}")
     expect(code == 1, f"exit code {code}, expected 1")
+    expect_own_message(run.stderr(), "the permission missing")
     expect("needs KDE Plasma's permission to move the pointer and click" in run.stderr(),
            f"standard error {run.stderr()!r} does not say the permission is missing")
     expect("verrimot --allow-on-kde" in run.stderr(), "the error does not say how to get it")
@@ -114,6 +119,39 @@ def allowed_on_kde(args, work, processes):
     run_scenario(processes, args, work, bed, lambda run: session(run, ticks=2), "allowed-on-kde")
 
 
+def odd_paths(args, work, processes):
+    """verrimot --allow-on-kde, run inside the session as a user would, for copies of the
+    program at paths with blanks, quotes and the shell's specials in them (odd_paths.GRANTABLE):
+    KWin honours each entry, so each copy gets its fake input and shows its notice, where one
+    without the permission shows the error box that says so. (The paths no entry can carry
+    are refused before anything is written: command_line_test.py.)"""
+    bed = KdeSession(processes, work, args.user)
+    folders = ProgramFolders(work)
+    copies = [copy_at(os.path.join(work, "copies"), name, args.verrimot) for name in GRANTABLE]
+    for copy in copies:
+        done = subprocess.run([copy, "--allow-on-kde"], env=bed.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
+        print(f"{copy!r}: --allow-on-kde exit code {done.returncode}, {done.stderr!r}")
+        expect(done.returncode == 0, f"{copy!r}: --allow-on-kde failed: {done.stderr!r}")
+    # KWin reads the applications menu through KService's cache, which looks for new entries at
+    # most once every 1.5 s: a user's next command comes later than that, and so do these.
+    time.sleep(KSYCOCA_RECHECK + 0.5)
+    for copy in copies:
+        with tempfile.TemporaryFile("w+") as stderr:
+            process = processes.start([copy], env=dict(bed.env, **folders.env),
+                                      cwd=folders.cwd, stderr=stderr)
+            box = desktop.wait_until(f"{copy!r}: its first box",
+                                     lambda: process.poll() is not None
+                                     or bed.find_windows(BOX_CLASS), 30)
+            stderr.seek(0)
+            said = stderr.read()
+            expect(box is not True and process.poll() is None and said == "",
+                   f"{copy!r}: KWin did not let it start (exit code {process.poll()}): {said!r}")
+            processes.stop(process)
+        desktop.wait_until(f"{copy!r}: its notice to go with it",
+                           lambda: not any(bed.window_shown(w) for w in box), 15)
+
+
 def refused_elsewhere(args, work, processes):
     """Wayland sessions none of the paths is for are refused as before: a KDE desktop whose bus
     has no KWin, and a Sway desktop whose Wayland display cannot be reached; the refusal names
@@ -132,9 +170,9 @@ def refused_elsewhere(args, work, processes):
                                        stdin=subprocess.DEVNULL, stderr=stderr,
                                        start_new_session=True)
             try:
-                box = desktop.wait_for_window(xvfb.display, TITLE, 15)
+                box = desktop.wait_for_window(xvfb.display, TITLE, 30)
                 desktop.dismiss_window(xvfb.display, box)
-                code = desktop.wait_for_exit(process, 5, f"{name}: the program to end")
+                code = desktop.wait_for_exit(process, 15, f"{name}: the program to end")
             finally:
                 if process.poll() is None:
                     process.kill()
@@ -143,6 +181,7 @@ def refused_elsewhere(args, work, processes):
             said = stderr.read()
         print(f"{name}: exit code {code}, standard error {said!r}")
         expect(code == 1, f"{name}: exit code {code}, expected 1")
+        expect_own_message(said, name)
         expect(sentence in said, f"{name}: standard error {said!r} does not say {sentence!r}")
         expect(desktop.pointer_position(xvfb.display) == (10, 10), f"{name}: the pointer moved")
 
@@ -153,7 +192,7 @@ SCENARIOS = {
     "scaled-175": (lambda run: scaled(run, 1.75), {"scale": 1.75}),
     "reader-stopped": (reader_stopped, {}),
 }
-OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde,
+OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde, "odd-paths": odd_paths,
           "refused-elsewhere": refused_elsewhere}
 
 

@@ -23,15 +23,13 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "harness"))
-import desktop  # noqa: E402
-from checks import LATE, end_after_farewell  # noqa: E402
-from desktop import Failure, expect  # noqa: E402
-from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from wayland_session import (expect_clicks, farewell_at_next_tick, run_scenario,  # noqa: E402
+import desktop
+from checks import LATE, end_after_farewell
+from desktop import Failure, expect
+from timeline import FIRST_TICK, PERIOD, TITLE
+from wayland_session import (expect_clicks, farewell_at_next_tick, run_scenario,
                              start_up, watched_session)
-from wlr_bed import MAIN_OUTPUT, WlrSession, compositor_version  # noqa: E402
+from wlr_bed import MAIN_OUTPUT, WlrSession, compositor_version
 
 SKIPPED = 77
 # The first releases measured to offer the virtual pointer v2 and image copy capture's cursor

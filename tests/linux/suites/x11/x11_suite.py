@@ -1,7 +1,7 @@
 """End-to-end scenarios of verrimot in X11 sessions, each on an Xvfb of its own.
 
-    x11_suite.py SCENARIO --verrimot PATH --listener PATH --player PATH --monitor-tool PATH
-                          --resources DIR --artifacts DIR
+    PYTHONPATH=tests/harness x11_suite.py SCENARIO --verrimot PATH --listener PATH --player PATH
+                                           --monitor-tool PATH --resources DIR --artifacts DIR
 
 The program's clicks are XTest events that reach the X server, so xi_listener logs every
 button and key press and release there with the time it arrived; the boxes are found by their
@@ -21,13 +21,12 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                "..", "..", "harness"))
-import desktop  # noqa: E402
-from checks import LATE, PERIOD_SLACK, end_after_farewell, expect_about, expect_cues  # noqa: E402
-from desktop import Failure, expect  # noqa: E402
-from timeline import FIRST_TICK, PERIOD, TITLE  # noqa: E402
-from xinput import Listener  # noqa: E402
+import desktop
+from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell,
+                    expect_about, expect_cues, expect_nothing_written, expect_own_message)
+from desktop import Failure, expect
+from timeline import FIRST_TICK, PERIOD, POINTER_PLACED, TITLE
+from xinput import Listener
 
 TICKS = 10  # how many clicks a full session watches
 
@@ -61,11 +60,15 @@ class Run:
                  xtest=True, layout=None, player=True, dpi=None):
         self.args, self.work, self.processes = args, work, processes
         self.capture = os.path.join(work, "cue.raw")
-        home = os.path.join(work, "home")
+        # The program's HOME, XDG folders and working folder are its own, apart from those of
+        # the session's other clients (the window manager keeps its state in its HOME).
+        self.folders = ProgramFolders(work)
         if sound:
-            desktop.alsa_capture_home(home, self.capture)
+            desktop.alsa_capture_home(self.folders.home, self.capture)
         else:
-            desktop.alsa_silent_home(home)
+            desktop.alsa_silent_home(self.folders.home)
+        # The session's own HOME, for the window manager and the X server.
+        home = os.path.join(work, "home")
         self.monitor = (0, 0, width, height)
         if layout:
             # Monitors as a desktop has them: real RandR outputs.
@@ -94,7 +97,7 @@ class Run:
                                        os.path.join(work, "player.log"), "the test player")
             except Failure as failure:
                 raise Failure(f"{failure} ({manager.state()})") from None
-            self.player_window = desktop.wait_for_window(self.display, "Test player", 10)
+            self.player_window = desktop.wait_for_window(self.display, "Test player", 30)
             # The user's video has the focus when the program starts; a window manager need
             # not give it to a window that maps without a user's action, so it is asked to.
             desktop.xdotool(self.display, "windowactivate", "--sync", str(self.player_window))
@@ -119,19 +122,19 @@ class Run:
         # A new client may get the window ids of one that has gone.
         self.boxes_seen = []
         with open(self.stderr_path, "w") as stderr:
-            self.process = self.processes.start([self.args.verrimot],
-                                                env=dict(self.env, **environment), stderr=stderr)
+            self.process = self.processes.start(
+                [self.args.verrimot], env=dict(self.env, **self.folders.env, **environment),
+                cwd=self.folders.cwd, stderr=stderr)
 
     def wait_for_box(self, what, timeout):
         """Waits for a box titled Verrimot that was not there before, checks that it is the
-        only one on the screen and returns (its window, when it was first seen)."""
+        only one on the screen and returns (its window, the desktop.Moment it showed)."""
 
         def new_boxes():
             shown = desktop.find_windows(self.display, TITLE)
             return [w for w in shown if w not in self.boxes_seen]
 
-        found = desktop.wait_until(what, new_boxes, timeout)
-        seen = time.monotonic()
+        found, seen = desktop.wait_for_moment(what, new_boxes, timeout)
         shown = desktop.find_windows(self.display, TITLE)
         expect(len(shown) == 1, f"{what}: expected one box titled {TITLE}, found {len(shown)}")
         self.boxes_seen.append(found[0])
@@ -148,17 +151,18 @@ class Run:
             desktop.press_key(self.display)
         else:
             desktop.dismiss_window(self.display, window)
-        keys = self.listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 5)
+        keys = self.listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 15)
         if self.player:
             stray = self.player.events("keypress", since=before)
             expect(not stray, f"the key meant for {what} reached the full-screen window: {stray}")
-        desktop.wait_for_window_gone(self.display, window, 5, f"{what} to close on Return")
+        desktop.wait_for_window_gone(self.display, window, 15, f"{what} to close on Return")
         return keys[0].time
 
     def wait_for_pointer(self, point, timeout, what):
-        desktop.wait_until(what, lambda: desktop.pointer_position(self.display) == point,
-                           timeout, 0.01)
-        return time.monotonic()
+        """Waits for the pointer on point; returns the desktop.Moment it came there."""
+        _, moment = desktop.wait_for_moment(
+            what, lambda: desktop.pointer_position(self.display) == point, timeout, 0.01)
+        return moment
 
     def clicks(self, since=float("-inf"), seen_by=None, button=None):
         """(press, release) pairs of the primary button as the X server saw them (physical
@@ -246,7 +250,7 @@ def expect_on_top_centred_focused(run, window, what):
     the box itself where the program asked), and has the keyboard focus."""
     if run.player is not None:  # alone on the screen, a box has nothing to be above
         desktop.wait_until(f"{what} to be on top",
-                           lambda: desktop.stacking_order(run.display)[-1:] == [window], 3)
+                           lambda: desktop.stacking_order(run.display)[-1:] == [window], 15)
         stacking = desktop.stacking_order(run.display)
         expect(run.player_window in stacking[:-1],
                f"{what}: the full-screen player is not below the box: {stacking}")
@@ -261,7 +265,7 @@ def expect_on_top_centred_focused(run, window, what):
            f"{what} is not centred on the monitor: {off_x:+.1f},{off_y:+.1f} px off")
     expect_on_monitor(run, window, what)
     desktop.wait_until(f"{what} to have the keyboard focus",
-                       lambda: desktop.focused_window(run.display) == window, 3)
+                       lambda: desktop.focused_window(run.display) == window, 15)
 
 
 def expect_on_monitor(run, window, what):
@@ -286,7 +290,7 @@ def expect_player_saw(run, pairs, point):
     """The full-screen window received each click the server saw, as a primary click at point."""
     # The server hands each event to the player and the listener alike, in whichever order.
     desktop.wait_until(f"the player to receive {len(pairs)} clicks",
-                       lambda: len(run.clicks(seen_by=run.player)) >= len(pairs), 1)
+                       lambda: len(run.clicks(seen_by=run.player)) >= len(pairs), 15)
     received = run.clicks(seen_by=run.player)
     expect(len(received) == len(pairs),
            f"the player received {len(received)} clicks, the server saw {len(pairs)}")
@@ -330,7 +334,7 @@ def start_up(run, monitor):
     in root-window pixels)."""
     left, top, width, height = monitor
     run.start()
-    notice, _ = run.wait_for_box("the start-up notice", 15)
+    notice, _ = run.wait_for_box("the start-up notice", 30)
     expect_program_icon(run, notice)
     # The program waits for the user: a move now is no deactivation, nor one in the pause.
     desktop.move_pointer(run.display, 10, 10)
@@ -338,8 +342,10 @@ def start_up(run, monitor):
     desktop.move_pointer(run.display, left + width - 1, top + height - 1)
     x, y = desktop.click_point(width, height)
     point = (left + x, top + y)
-    placed = run.wait_for_pointer(point, 5 + LATE + 1, f"the pointer to jump to {point}")
-    expect_about("pointer placed after the notice was dismissed", placed - dismissed, 5.0)
+    placed = run.wait_for_pointer(point, POINTER_PLACED + WAIT,
+                                  f"the pointer to jump to {point}")
+    expect_about("pointer placed after the notice was dismissed", placed - dismissed,
+                 POINTER_PLACED)
     return dismissed, point
 
 
@@ -354,12 +360,13 @@ def move_off(run, point, step):
 
 def short_watch(run, dismissed, point, cues):
     """Two clicks at point, a one-pixel move, the farewell at the next tick, the end."""
-    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
+    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks_at(run.clicks(), point)
     if run.player:
         expect_player_saw(run, run.clicks(), point)
     moved = move_off(run, point, (1, 0))
-    farewell, _ = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    farewell, _ = run.wait_for_box("the farewell box after the pointer moved",
+                                   PERIOD + WAIT)
     end_after_farewell(run, farewell, cues)
     expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
 
@@ -369,10 +376,12 @@ def short_watch(run, dismissed, point, cues):
 
 def session(run, width, height, step):
     """A whole session: notice, click point, ticks without drift, a one-pixel move that the
-    next tick notices without clicking, farewell, deactivation cue, the end with code 0."""
+    next tick notices without clicking, farewell, deactivation cue, the end with code 0; and
+    not a file written all the while."""
+    before = run.folders.listing()
     dismissed, point = start_up(run, (0, 0, width, height))
     run.listener.wait_for(f"{TICKS} clicks", TICKS, "release", dismissed,
-                          FIRST_TICK + (TICKS - 1) * PERIOD + LATE + 2)
+                          FIRST_TICK + (TICKS - 1) * PERIOD + WAIT)
     pairs = run.clicks()
     expect(len(pairs) == TICKS, f"expected {TICKS} clicks by now, saw {pairs}")
     expect_clicks_at(pairs, point)
@@ -381,10 +390,12 @@ def session(run, width, height, step):
         expect_player_saw(run, pairs, point)
     expect_cues(run, ["act"])
     moved = move_off(run, point, step)
-    farewell, shown = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    farewell, shown = run.wait_for_box("the farewell box after the pointer moved",
+                                       PERIOD + WAIT)
     expect_about("farewell after the last click (at the next tick)",
                  shown - pairs[-1][0].time, PERIOD)
     end_after_farewell(run, farewell)
+    expect_nothing_written(run.folders, before, "the session")
     expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
     if run.player:
         late = run.clicks(since=moved, seen_by=run.player)
@@ -414,11 +425,11 @@ def wayland_refused(run, width, height):
     desktop.move_pointer(run.display, 10, 10)
     for name, environment in cases:
         run.start(**environment)
-        box, _ = run.wait_for_box(f"{name}: the refusal box", 15)
+        box, _ = run.wait_for_box(f"{name}: the refusal box", 30)
         expect_program_icon(run, box)
         expect(run.process.poll() is None, f"{name}: the program ended before the box closed")
         run.dismiss(box, f"{name}: the refusal box")
-        code, _ = run.wait_for_end(3, f"{name}: the program to end after the refusal")
+        code, _ = run.wait_for_end(15, f"{name}: the program to end after the refusal")
         print(f"{name}: exit code {code}")
         expect(code == 1, f"{name}: exit code {code}, expected 1")
         expect(run.stderr() == WAYLAND_REFUSAL + "\n",
@@ -435,13 +446,13 @@ def no_xtest(run, width, height):
     (The box is dismissed with a Return sent to it, as XTest keys cannot be had here either.)"""
     desktop.move_pointer(run.display, 10, 10)
     run.start()
-    box, _ = run.wait_for_box("the refusal box", 15)
+    box, _ = run.wait_for_box("the refusal box", 30)
     expect_program_icon(run, box)
     # Sent to the box (XSendEvent): it closes on the press, so xdotool's release finds no window
     # and fails; the box's going is the check.
     desktop.xdotool(run.display, "key", "--window", str(box), "Return", check=False)
-    desktop.wait_for_window_gone(run.display, box, 5, "the refusal box to close on Return")
-    code, _ = run.wait_for_end(3, "the program to end after the refusal")
+    desktop.wait_for_window_gone(run.display, box, 15, "the refusal box to close on Return")
+    code, _ = run.wait_for_end(15, "the program to end after the refusal")
     print(f"exit code {code}, standard error {run.stderr()!r}")
     expect(code == 1, f"exit code {code}, expected 1")
     expect(run.stderr() == NO_XTEST + "\n", f"standard error {run.stderr()!r}, expected the refusal")
@@ -454,8 +465,7 @@ def farewell_held_open(run, width, height):
     farewell stays open nothing clicks, nothing more plays and the process stays."""
     dismissed, point = start_up(run, (0, 0, width, height))
     desktop.move_pointer(run.display, point[0], point[1] + 1)
-    farewell, shown = run.wait_for_box("the farewell box at the first tick",
-                                       FIRST_TICK + LATE + 2)
+    farewell, shown = run.wait_for_box("the farewell box at the first tick", FIRST_TICK + WAIT)
     expect_about("farewell after the notice was dismissed (at the first tick)",
                  shown - dismissed, FIRST_TICK)
     held_until = time.monotonic() + 3 * PERIOD
@@ -493,16 +503,17 @@ def primary_monitor_moves(run, width, height):
     other than the click point and deactivates without a click. A program that kept the
     monitor's old place would go on clicking."""
     dismissed, point = start_up(run, (0, 0, width, height))
-    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
+    run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks_at(run.clicks(), point)
     time.sleep(0.5)
     moved = time.monotonic()
     subprocess.run([run.args.monitor_tool, f"{width - 200}x{height - 100}+200+100"],
                    env=run.env, check=True, timeout=desktop.TOOL_TIMEOUT)
     expect(desktop.pointer_position(run.display) == point, "the pointer moved with the monitor")
-    farewell, shown = run.wait_for_box("the farewell box after the monitor moved", PERIOD + 2)
-    expect(shown - moved <= PERIOD + LATE, f"the farewell came {shown - moved:.3f} s after the "
-           "monitor moved, later than the next tick")
+    farewell, shown = run.wait_for_box("the farewell box after the monitor moved",
+                                       PERIOD + WAIT)
+    expect((shown - moved).after <= PERIOD + LATE, f"the farewell came {shown - moved} after "
+           "the monitor moved, later than the next tick")
     end_after_farewell(run, farewell)
     expect(not run.clicks(since=moved), f"clicks after the monitor moved: {run.clicks(moved)}")
 
@@ -619,18 +630,19 @@ def wall_clock_steps(run, width, height):
     ticks = 9
     for clicks, seconds in ((3, 3600), (6, -3600)):
         run.listener.wait_for(f"{clicks} clicks", clicks, "release", dismissed,
-                              FIRST_TICK + (clicks - 1) * PERIOD + LATE + 2)
+                              FIRST_TICK + (clicks - 1) * PERIOD + WAIT)
         time.sleep(0.5)
         set_offset(seconds)
         print(f"wall clock stepped to {seconds:+d} s after tick {clicks}")
     run.listener.wait_for(f"{ticks} clicks", ticks, "release", dismissed,
-                          FIRST_TICK + (ticks - 1) * PERIOD + LATE + 2)
+                          FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
     pairs = run.clicks()
     expect(len(pairs) == ticks, f"expected {ticks} clicks by now, saw {pairs}")
     expect_clicks_at(pairs, point)
     expect_tick_times([press for press, _ in pairs], dismissed)
     moved = move_off(run, point, (0, -1))
-    farewell, shown = run.wait_for_box("the farewell box after the pointer moved", PERIOD + 2)
+    farewell, shown = run.wait_for_box("the farewell box after the pointer moved",
+                                       PERIOD + WAIT)
     expect_about("farewell after the last click (at the next tick)",
                  shown - pairs[-1][0].time, PERIOD)
     set_offset(-7200)  # and once more during the farewell, ahead of the closing pause
@@ -644,14 +656,14 @@ def runtime_error(run, width, height):
     having neither placed the pointer, nor clicked, nor played anything."""
     set_resources(run.display, "Xft.dpi:\t1e300\n")
     run.start()
-    notice, _ = run.wait_for_box("the start-up notice", 15)
+    notice, _ = run.wait_for_box("the start-up notice", 30)
     desktop.move_pointer(run.display, 10, 10)
     dismissed = run.dismiss(notice, "the start-up notice")
-    error_box, shown = run.wait_for_box("the run-time error box", 3)
+    error_box, shown = run.wait_for_box("the run-time error box", 30)
     expect_about("error box after the notice was dismissed", shown - dismissed, 0.0, late=1.0)
     expect_program_icon(run, error_box)
     dismissed = run.dismiss(error_box, "the run-time error box")
-    code, ended = run.wait_for_end(3, "the program to end after the error box")
+    code, ended = run.wait_for_end(15, "the program to end after the error box")
     print(f"exit code {code}, {ended - dismissed:.3f} s after the error box was dismissed")
     expect(code == 1, f"the program ended with exit code {code}, expected 1")
     expect(desktop.pointer_position(run.display) == (10, 10), "the pointer was moved")
@@ -688,6 +700,7 @@ def no_display(args, work):
             raise Failure(f"{name}: the program did not end within 10 s") from None
         print(f"{name}: exit code {done.returncode}, standard error {done.stderr!r}")
         expect(done.returncode == 1, f"{name}: exit code {done.returncode}, expected 1")
+        expect_own_message(done.stderr, name)
         if reason is None:
             expect(done.stderr == WAYLAND_REFUSAL + "\n",
                    f"{name}: standard error {done.stderr!r}, expected the Wayland refusal")
