@@ -78,12 +78,22 @@ class FirefoxPlayer(ButtonLog):
         url = f"http://127.0.0.1:{self._server.server_address[1]}/index.html"
         url += "" if prompts else "?prompts=0"
         self.log_path = os.path.join(self.work, "firefox.log")
-        with open(self.log_path, "w") as log:
-            self.process = processes.start(
-                ["firefox-esr", "--no-remote", "--profile", profile, "--kiosk", url], env=env,
-                stdout=log, stderr=subprocess.STDOUT)
-        self.width, self.height = desktop.wait_until(
-            "Firefox to play the video full screen", self._size, timeout)
+        # Firefox has been seen, rarely and only on a busy machine, to end at once with nothing
+        # said, before it opened the page; that is the instrument's trouble, not the program's,
+        # so such a start is tried once more.
+        for attempt in (1, 2):
+            with open(self.log_path, "w") as log:
+                self.process = processes.start(
+                    ["firefox-esr", "--no-remote", "--profile", profile, "--kiosk", url],
+                    env=env, stdout=log, stderr=subprocess.STDOUT)
+            try:
+                self.width, self.height = desktop.wait_until(
+                    "Firefox to play the video full screen", self._size, timeout)
+                return
+            except Failure as failure:
+                if attempt == 2 or self.process.poll() is None or self._events():
+                    raise
+                print(f"{failure}; Firefox is started again")
 
     def _serve(self, site):
         player = self
@@ -128,7 +138,8 @@ class FirefoxPlayer(ButtonLog):
 
     def _size(self):
         if self.process.poll() is not None:
-            raise Failure("Firefox ended: " + open(self.log_path).read()[-2000:])
+            raise Failure(f"Firefox ended with exit code {self.process.returncode}: "
+                          + open(self.log_path).read()[-2000:])
         sizes = self._events(kinds=("size",))
         return (sizes[-1][1]["width"], sizes[-1][1]["height"]) if sizes else None
 
