@@ -10,8 +10,10 @@ build made where its protocols' files are: elsewhere sway's column says it was n
 why.
 
 Each desktop runs one session: the user dismisses the notice, lets the ticks pass, moves the
-pointer by one pixel and dismisses the farewell. Over the watched ticks (half a period after the
-first click to half a period after the last one) it counts:
+pointer by one pixel and dismisses the farewell. In GNOME's session a video plays full screen in
+Firefox meanwhile (tests/harness/firefox_player.py), hiding the pointer, as the video of a
+streaming site does; on X11 and KDE Plasma the player is a still window. Over the watched ticks
+(half a period after the first click to half a period after the last one) it counts:
 
 - verrimot alone: its CPU time (its CPU-time clock, all threads) and its voluntary context
   switches, per tick;
@@ -25,6 +27,12 @@ first click to half a period after the last one) it counts:
 The headless compositors compose in software (no GPU here), so the GNOME and KDE figures are an
 upper bound for a desktop whose compositor draws on a GPU. Run by bench/run.sh with Debian's
 python3, whose GObject bindings the beds need, and tests/harness on PYTHONPATH.
+
+GNOME's session then measures how late before a tick a move may come and still stop it: on the
+same bed and video, one short run of the program for each offset, the user's one-pixel move that
+long before the second tick (or after it: then the third tick must stop), and whether that tick
+clicked. The tick's time is known to a millisecond or so from mutter's idle monitor, whose idle
+time restarts with the program's first click.
 """
 
 import argparse
@@ -120,8 +128,9 @@ class Watch:
 
 
 def baseline(roots, seconds, settle=5.0):
-    """The session's own cost per period with nothing happening, before verrimot starts (once
-    it has settled after its start): what its daemons spend anyway."""
+    """The session's own cost per period with nothing happening but a video that plays, before
+    verrimot starts (once it has settled after its start) or after it ended: what its daemons
+    spend anyway."""
     time.sleep(settle)
     idle = Watch(None, roots)
     idle.mark()
@@ -182,15 +191,20 @@ def x11_session(args, work, ticks):
         return watch.per_tick(ticks), idle
 
 
-def wayland_watch(run, bed_name, daemons, ticks):
+def wayland_watch(run, bed_name, daemons, ticks, player=None):
     """One session on a Wayland bed: the daemons' idle cost first, then the watched ticks of
-    verrimot and the whole session, the user's one-pixel move and the farewell."""
+    verrimot and the whole session, the user's one-pixel move and the farewell. player is one
+    that already plays (it plays through the idle cost too), else the bed's window is started
+    once the notice is dismissed."""
     idle = baseline(daemons, ticks * PERIOD)
     run.start()
     watch = Watch(run.process.pid, daemons + [run.process.pid])
     notice, _ = run.wait_for_box("the start-up notice", 20)
     dismissed = run.dismiss(notice, "the start-up notice")
-    run.start_player()
+    if player is None:
+        run.start_player()
+    else:
+        run.player = player
 
     def clicks_since(since):
         return [press[0] for press in run.player.clicks(since)]
@@ -204,7 +218,21 @@ def wayland_watch(run, bed_name, daemons, ticks):
     code, _ = run.wait_for_end(CLOSING_PAUSE + 5, "verrimot to end")
     if code != 0:
         raise Failure(f"verrimot ended with exit code {code} on {bed_name}")
+    if player is not None:
+        # What a playing video costs the session moves with the machine's load: its cost once
+        # more after verrimot, and the mean of the two.
+        idle = mean_of(idle, baseline(daemons, ticks * PERIOD))
     return watch.per_tick(ticks), idle
+
+
+def mean_of(first, second):
+    """The mean of two baselines' figures, process by process."""
+    names = set(first["by_process"]) | set(second["by_process"])
+    zero = (0.0, 0.0)
+    return dict(first, by_process={
+        name: tuple((a + b) / 2 for a, b in zip(first["by_process"].get(name, zero),
+                                                second["by_process"].get(name, zero)))
+        for name in names})
 
 
 class Options:
@@ -214,16 +242,69 @@ class Options:
         self.verrimot, self.resources = args.verrimot, args.resources
 
 
+# The user's one-pixel moves, in milliseconds before the tick they should stop; negative: after
+# a tick, so that the next one should stop.
+MOVE_OFFSETS = (200, 100, 50, 20, 10, 5, 2, -1, -3, -10)
+
+
+def move_before_tick(run, player, offset):
+    """One run of verrimot: the user moves one pixel offset milliseconds before the second tick
+    (after it, for a negative offset, so that the third tick is the one to stop). Returns what
+    the ticks from that one on did: "stopped", or "clicked at (x, y)" for each tick that clicked
+    all the same, until one stopped."""
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 20)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    run.player = player
+    desktop.wait_until("the first click", lambda: player.clicks(dismissed)[:1], FIRST_TICK + 5)
+    # The first click's release is the last input mutter saw: the tick plus a millisecond.
+    first = run.user.last_input()
+    due = first + PERIOD if offset > 0 else first + 2 * PERIOD
+    sleep_until(due - offset / 1000 - (PERIOD if offset < 0 else 0))
+    x, y = run.bed.click_point()
+    run.user.move(x + 1, y)
+    outcome = []
+    for tick in range(3):
+        # A tick that stops opens the farewell instead of clicking.
+        time.sleep(max(0.0, due + tick * PERIOD + 1.5 - time.monotonic()))
+        clicked = player.clicks(due + tick * PERIOD - 0.3)
+        if not clicked:
+            outcome.append("stopped")
+            break
+        outcome.append(f"clicked at {clicked[0][3]}")
+        if tick == 1:
+            run.user.move(x + 2, y)  # a second move, the last tick's to stop
+    farewell, _ = run.wait_for_box("the farewell box", 2 * PERIOD + 5)
+    run.dismiss(farewell, "the farewell box")
+    code, _ = run.wait_for_end(CLOSING_PAUSE + 5, "verrimot to end")
+    if code != 0:
+        raise Failure(f"verrimot ended with exit code {code} in a run of the move's latency")
+    return ", then ".join(outcome)
+
+
 def gnome_session(args, work, ticks):
     # The GNOME bed, its player and its user, with Debian's GObject bindings.
+    from firefox_player import FirefoxPlayer
     from gnome_bed import GnomeSession
     from wayland_session import Run
 
     with desktop.Processes() as processes:
         bed = GnomeSession(processes, work, monitors=(SCREEN,))
         run = Run(processes, Options(args), work, bed)
+        player = FirefoxPlayer(processes, bed, work, prompts=False)
         daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.mutter.pid]
-        return wayland_watch(run, "GNOME", daemons, ticks)
+        figures = wayland_watch(run, "GNOME", daemons, ticks, player=player)
+        latency = {}
+        for offset in MOVE_OFFSETS:
+            folder = os.path.join(work, f"move{offset}")
+            os.makedirs(folder)
+            moves = Run(processes, Options(args), folder, bed)
+            latency[offset] = move_before_tick(moves, player, offset)
+            moves.user.close()
+            print(f"  a move {abs(offset)} ms {'before' if offset > 0 else 'after'} a tick: "
+                  f"{latency[offset]}", flush=True)
+        figures[0]["move_latency"] = latency
+        return figures
 
 
 def kde_session(args, work, ticks):
@@ -263,6 +344,10 @@ def wlr_missing(args):
 # WirePlumber on this headless machine keeps waking some 40 times a second whatever happens
 # (no logind, no devices to watch), far above anything a tick costs; it is shown on its own.
 NOISY = "wireplumber"
+# The compositor and PipeWire, whose extra work for verrimot (a screen cast's frames, its
+# input) is what the program costs the desktop beyond itself.
+COMPOSITOR = {"gnome": ("mutter", "pipewire"), "kde": ("kwin_wayland", "pipewire"),
+              "wlr": ("sway",)}
 
 
 DESKTOPS = [("x11", "X11 (Xvfb)"), ("gnome", "GNOME on Wayland (headless mutter)"),
@@ -286,6 +371,13 @@ def markdown(measured, idle, ticks, started, missing=None):
                           or (pipewire and name == "wlr") else cell(name)
                           for name, _ in DESKTOPS]
 
+    def extra(d):
+        names = COMPOSITOR[d]
+        watching = sum(measured[d]["by_process"].get(n, (0.0, 0.0))[0] for n in names)
+        before = sum(idle[d]["by_process"].get(n, (0.0, 0.0))[0] for n in names)
+        per_second = (watching - before) / PERIOD
+        return f"{1000 * per_second:+.1f} ms per s = {100 * per_second:+.2f} % of a core"
+
     rows = [
         row("verrimot: CPU per tick", lambda d: ms(measured[d]["own_cpu"])),
         row("verrimot: wakeups per tick (voluntary switches, all its threads)",
@@ -295,9 +387,12 @@ def markdown(measured, idle, ticks, started, missing=None):
         row("whole session: CPU per tick", lambda d: ms(session(measured[d], 0))),
         row("whole session: context switches per tick",
             lambda d: f"{session(measured[d], 1):.1f}"),
-        row("whole session before verrimot starts, nothing moving: CPU per 2.5 s",
+        row("the compositor and PipeWire (mutter, kwin_wayland, sway; PipeWire): extra CPU "
+            "while verrimot watches", extra, wayland_only=True),
+        row("whole session without verrimot (GNOME: the video playing, before and after "
+            "verrimot; else nothing moving, before): CPU per 2.5 s",
             lambda d: ms(session(idle[d], 0))),
-        row("whole session before verrimot starts: context switches per 2.5 s",
+        row("whole session without verrimot: context switches per 2.5 s",
             lambda d: f"{session(idle[d], 1):.1f}"),
         row("WirePlumber apart: CPU, context switches per 2.5 s (while watching; before)",
             lambda d: f"{ms(noisy(measured[d], 0))}, {noisy(measured[d], 1):.0f}; "
@@ -306,7 +401,8 @@ def markdown(measured, idle, ticks, started, missing=None):
     ]
     lines = [f"Measured {started:%Y-%m-%d %H:%M %Z}, {ticks} ticks watched on each desktop. "
              "Whole session on X11: Xvfb and verrimot; on GNOME: dbus-daemon, PipeWire, mutter "
-             "--headless with its Xwayland, and verrimot; on KDE Plasma: dbus-daemon, PipeWire, "
+             "--headless with its Xwayland, and verrimot, while a video plays full screen in "
+             "Firefox; on KDE Plasma: dbus-daemon, PipeWire, "
              "kwin_wayland --virtual with its Xwayland, and verrimot (WirePlumber apart); on "
              "sway: dbus-daemon, sway with its Xwayland, and verrimot (no PipeWire). The "
              "headless compositors compose in software: their figures are an upper bound."
@@ -314,6 +410,14 @@ def markdown(measured, idle, ticks, started, missing=None):
              "| figure | " + " | ".join(title for _, title in DESKTOPS) + " |",
              "|---" * (len(DESKTOPS) + 1) + "|"]
     lines += [f"| {' | '.join(cells)} |" for cells in rows]
+    latency = measured.get("gnome", {}).get("move_latency")
+    if latency:
+        x, y = desktop.click_point(*SCREEN)
+        lines += ["", f"GNOME, the video playing: a one-pixel move from the click point ({x}, "
+                  f"{y}) made so long before a tick (or after it: then the tick after), and what "
+                  "the ticks from that one on did.", "", "| the move | the ticks |", "|---|---|"]
+        lines += [f"| {abs(o)} ms {'before' if o > 0 else 'after'} | {what} |"
+                  for o, what in latency.items()]
     return "\n".join(lines) + "\n"
 
 
@@ -324,6 +428,8 @@ def main():
         parser.add_argument(option, required=True)
     parser.add_argument("--wlr-user", default="", help="tests/harness' wlr_user, where built")
     parser.add_argument("--ticks", type=int, default=12, help="watched ticks per desktop")
+    parser.add_argument("--only", default=",".join(name for name, _ in DESKTOPS),
+                        help="the desktops to run, comma-separated (x11,gnome,kde)")
     args = parser.parse_args()
     started = datetime.datetime.now().astimezone()
     measured, idle = {}, {}
@@ -333,7 +439,7 @@ def main():
         print(f"wlr: not measured: {missing}", flush=True)
     else:
         sessions.append(("wlr", wlr_session))
-    for name, run in sessions:
+    for name, run in [(name, run) for name, run in sessions if name in args.only.split(",")]:
         work = os.path.join(args.work, name)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)

@@ -49,13 +49,19 @@ class GnomeSession(XwaylandSide):
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
     DISPLAY and XAUTHORITY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME).
 
-    monitors are the virtual monitors' sizes in device pixels, the first one primary; scale
-    sets the primary one's scale once mutter runs, fractional turns on the logical layout that
-    fractional scales need (Settings' "Fractional Scaling" switch)."""
+    monitors are the virtual monitors' sizes in device pixels, side by side from the left, the
+    first one primary unless primary names another (made so once mutter runs, as Settings'
+    Displays panel does); scale sets the primary one's scale once mutter runs, fractional turns
+    on the logical layout that fractional scales need (Settings' "Fractional Scaling" switch),
+    native with it Xwayland's native scaling (mutter's xwayland-native-scaling; always so on
+    mutter 51). animated_player makes the suites' player window repaint as a playing video
+    does."""
 
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
-                 pipewire=True, scale=None, fractional=False, native=False):
+                 pipewire=True, scale=None, fractional=False, native=False, primary=0,
+                 animated_player=False):
         self.processes, self.work = processes, work
+        self.monitors, self.animated_player = monitors, animated_player
         # The user's remote-desktop session records the primary monitor: it moves in its device
         # pixels, which the monitor's scale divides into a Wayland window's logical ones.
         self.monitor_pixels = self.user_size = monitors[0]
@@ -101,6 +107,8 @@ class GnomeSession(XwaylandSide):
         self.scale = self.player_scale = 1.0
         if mutter:
             self._start_mutter(monitors)
+            if primary:
+                self.make_primary(primary)
             if scale is not None:
                 self.set_scale(scale)
 
@@ -229,6 +237,26 @@ class GnomeSession(XwaylandSide):
         scale."""
         return self.user_size[0] / self.scale
 
+    def make_primary(self, index):
+        """Makes the index-th monitor (of monitors) the primary one, every monitor kept where it
+        is, as Settings' Displays panel does (for the session only); waits until mutter and
+        Xwayland say so. The user's sessions created from then on record it."""
+        serial, monitors, logical, _ = self._display_config("GetCurrentState")
+        connector = monitors[index][0][0]
+        current = {m[0][0]: next(mode[0] for mode in m[1] if mode[6].get("is-current"))
+                   for m in monitors}
+        config = [(x, y, scale, transform, shown[0][0] == connector,
+                   [(c[0], current[c[0]], {}) for c in shown])
+                  for x, y, scale, transform, _, shown, _ in logical]
+        self._display_config("ApplyMonitorsConfig", GLib.Variant(
+            "(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, config, {})))
+        desktop.wait_until(f"mutter to make {connector} primary", lambda: any(
+            primary and shown[0][0] == connector
+            for _, _, _, _, primary, shown, _ in self._display_config("GetCurrentState")[2]), 5)
+        self.monitor_pixels = self.user_size = self.monitors[index]
+        desktop.wait_until(f"Xwayland's primary monitor to be {connector}'s",
+                           lambda: self.x_primary() == tuple(self.monitors[index]), 5)
+
     def name_has_owner(self, name):
         done = subprocess.run(
             ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
@@ -292,6 +320,11 @@ class RemoteUser:
             self.move(x - offset, y - offset)
             time.sleep(0.01)
 
+    def press_key(self, code):
+        """Presses and releases a key (an evdev code, e.g. 42 for the left Shift)."""
+        for pressed in (True, False):
+            self._notify("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
+
     def move_by(self, dx, dy):
         """A relative move, as a mouse makes: it may leave the recorded monitor."""
         self._notify("NotifyPointerMotionRelative", GLib.Variant("(dd)", (dx, dy)))
@@ -306,6 +339,15 @@ class RemoteUser:
         released = time.monotonic()
         self._notify("NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, False)))
         return released
+
+    def last_input(self):
+        """When mutter last saw input of any kind from anyone (its idle monitor's idle time
+        restarting), in CLOCK_MONOTONIC seconds, to within a millisecond or so."""
+        asked = time.monotonic()
+        idle = self._call("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                          "org.gnome.Mutter.IdleMonitor", "GetIdletime")[0]
+        answered = time.monotonic()
+        return (asked + answered) / 2 - idle / 1000
 
     def close(self):
         self.bus.close_sync(None)

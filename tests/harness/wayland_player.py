@@ -2,7 +2,7 @@
 that logs every button press and release it receives, as a video page in a browser would
 receive the clicks.
 
-    GDK_BACKEND=wayland python3 wayland_player.py [--motion] [--hide-pointer]
+    GDK_BACKEND=wayland python3 wayland_player.py [--motion] [--hide-pointer] [--animate]
 
 Prints one line per event, each starting with CLOCK_MONOTONIC seconds: "size W H" when the
 full-screen window gets its size, and "press B X Y" or "release B X Y" for each button event,
@@ -10,7 +10,8 @@ with the button and the position in the window, which is the monitor's own pixel
 window covers the monitor; with --motion also "motion X Y" for each move of the pointer over it.
 With --hide-pointer it hides the pointer over the video as streaming players do: a second after
 the pointer last moved over it (a blank cursor: "pointer hidden"), shown again by the next move
-("pointer shown").
+("pointer shown"). With --animate the window paints a new picture 30 times a second, as a
+playing video does (the compositor repaints the monitor, and a screen cast of it sends frames).
 """
 
 import sys
@@ -88,6 +89,22 @@ def main():
     window.connect("button-press-event", on_button)
     window.connect("button-release-event", on_button)
     window.connect("configure-event", on_configure)
+    if "--animate" in sys.argv[1:]:
+        started = time.monotonic()
+
+        def on_draw(_widget, cairo):
+            shade = (time.monotonic() - started) % 1.0
+            cairo.set_source_rgb(shade, 0.2, 1.0 - shade)
+            cairo.paint()
+            return True
+
+        def next_frame():
+            window.queue_draw()
+            return True
+
+        window.set_app_paintable(True)
+        window.connect("draw", on_draw)
+        GLib.timeout_add(33, next_frame)
     window.connect("destroy", Gtk.main_quit)
     if "--hide-pointer" in sys.argv[1:]:
         hide_pointer_when_still(window)

@@ -102,20 +102,29 @@ class XwaylandSide:
                       self.tool("xdotool", "getmouselocation", "--shell").split())
         return int(fields["X"]), int(fields["Y"])
 
-    def x_primary(self):
-        """The primary monitor's size in Xwayland's pixels: its RandR monitor at the origin,
-        where the beds' compositors put the primary one (Xwayland marks none primary at
+    def x_primary_area(self):
+        """The primary monitor in Xwayland's pixels, (x, y, width, height): its RandR monitor
+        marked primary (mutter marks the one it makes primary), else the one at the origin,
+        where the beds' compositors put the primary one (KWin's Xwayland marks none at
         first)."""
         out = self.tool("xrandr", "--listmonitors")
-        for width, height in re.findall(r"\s(\d+)/-?\d+x(\d+)/-?\d+\+0\+0\s", out + " "):
-            return int(width), int(height)
-        raise Failure(f"Xwayland has no monitor at the origin: {out}")
+        monitors = re.findall(r"\s\+(\*?)\S+\s+(\d+)/-?\d+x(\d+)/-?\d+\+(-?\d+)\+(-?\d+)\s",
+                              out + " ")
+        for wanted in (lambda m: m[0] == "*", lambda m: m[3:] == ("0", "0")):
+            for marked, width, height, x, y in filter(wanted, monitors):
+                return int(x), int(y), int(width), int(height)
+        raise Failure(f"Xwayland has no primary monitor nor one at the origin: {out}")
+
+    def x_primary(self):
+        """The primary monitor's size in Xwayland's pixels."""
+        return self.x_primary_area()[2:]
 
     def to_user(self, x, y):
-        """A point of Xwayland's screen on the primary monitor (at the origin) in the
-        coordinates the user moves in (user_size)."""
-        width, height = self.x_primary()
-        return (round(x * self.user_size[0] / width), round(y * self.user_size[1] / height))
+        """A point of Xwayland's screen on the primary monitor in the coordinates the user
+        moves in (user_size, the primary monitor's)."""
+        left, top, width, height = self.x_primary_area()
+        return (round((x - left) * self.user_size[0] / width),
+                round((y - top) * self.user_size[1] / height))
 
 
     def logs(self):
@@ -156,14 +165,35 @@ class Hand:
         return self._send("release")
 
 
-class Player:
+class ButtonLog:
+    """What a player that logs the buttons it receives offers: clicks from its buttons()."""
+
+    def clicks(self, since=float("-inf")):
+        """Presses, each checked to be followed by its release at the same point."""
+        events = self.buttons(since)
+        pairs = list(zip(events[0::2], events[1::2]))
+        for press, release in pairs:
+            expect(press[1] == "press" and release[1] == "release" and press[2] == release[2]
+                   and press[3] == release[3], f"presses and releases do not pair: {events}")
+        expect(len(events) % 2 == 0 or events[-1][1] == "press",
+               f"presses and releases do not pair: {events}")
+        return [press for press, _ in pairs]
+
+    def wait_for_clicks(self, count, since, timeout):
+        return desktop.wait_until(f"{count} clicks in the player",
+                                  lambda: self.clicks(since)[:count]
+                                  if len(self.clicks(since)) >= count else None, timeout)
+
+
+class Player(ButtonLog):
     """The full-screen native Wayland window and its log (with motion: the pointer's moves over
     it too)."""
 
-    def __init__(self, processes, bed, work, motion=False, hide_pointer=False, bus=True):
+    def __init__(self, processes, bed, work, motion=False, hide_pointer=False, bus=True,
+                 animate=False):
         """hide_pointer: hides the pointer as streaming players do (wayland_player.py); bus:
         False for a player that does not use the session bus (GTK ends with its bus, where
-        a browser would not)."""
+        a browser would not); animate: repaints as a playing video does."""
         self.log_path = os.path.join(work, "player.log")
         env = dict(bed.env, GDK_BACKEND="wayland")
         if not bus:
@@ -171,6 +201,7 @@ class Player:
         argv = [sys.executable, os.path.join(HERE, "wayland_player.py")]
         argv += ["--motion"] if motion else []
         argv += ["--hide-pointer"] if hide_pointer else []
+        argv += ["--animate"] if animate else []
         with open(self.log_path, "w") as log:
             self.process = processes.start(argv, env=env, stdout=log, stderr=subprocess.STDOUT)
         self.width, self.height = desktop.wait_until(
@@ -200,23 +231,6 @@ class Player:
         """(time, kind, button, (x, y)) of each press and release at or after since."""
         return [(float(f[0]), f[1], int(f[2]), (int(f[3]), int(f[4]))) for f in self._lines()
                 if len(f) == 5 and f[1] in ("press", "release") and float(f[0]) >= since]
-
-    def clicks(self, since=float("-inf")):
-        """Presses, each checked to be followed by its release at the same point."""
-        events = self.buttons(since)
-        pairs = list(zip(events[0::2], events[1::2]))
-        for press, release in pairs:
-            expect(press[1] == "press" and release[1] == "release" and press[2] == release[2]
-                   and press[3] == release[3], f"presses and releases do not pair: {events}")
-        expect(len(events) % 2 == 0 or events[-1][1] == "press",
-               f"presses and releases do not pair: {events}")
-        return [press for press, _ in pairs]
-
-    def wait_for_clicks(self, count, since, timeout):
-        return desktop.wait_until(f"{count} clicks in the player",
-                                  lambda: self.clicks(since)[:count]
-                                  if len(self.clicks(since)) >= count else None, timeout)
-
 
 class Run:
     """The program on a Wayland bed, with the player full screen and the user at the desk
@@ -291,8 +305,11 @@ class Run:
         return clicked
 
     def start_player(self):
-        """The user starts the video, full screen, as the notice told them to."""
-        self.player = Player(self.processes, self.bed, self.work, **self.player_options)
+        """The user starts the video, full screen, as the notice told them to: a window that
+        repaints as a playing video does where the bed says so (bed.animated_player)."""
+        options = dict(self.player_options)
+        options.setdefault("animate", getattr(self.bed, "animated_player", False))
+        self.player = Player(self.processes, self.bed, self.work, **options)
 
     def wait_for_end(self, timeout, what):
         try:

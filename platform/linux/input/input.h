@@ -42,6 +42,13 @@ struct Size {
     std::int32_t height = 0;
 };
 
+// A point of a monitor, in the pixels of the path that reads it.
+struct Position {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const Position&, const Position&) = default;
+};
+
 class Input {
 public:
     Input() = default;

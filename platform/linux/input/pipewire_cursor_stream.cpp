@@ -1,20 +1,22 @@
-// The screen-cast stream as a PipeWire capture stream that reads only the cursor metadata.
+// A screen cast's stream as a PipeWire capture stream that reads only the cursor metadata.
 //
 // The frames themselves are never looked at: the buffers are not even mapped into this
 // process. The format offered is any raw video at the monitor's size with a low maximum frame
-// rate, and once it is agreed the stream asks for a header and cursor metadata on each buffer.
+// rate, and once it is agreed the stream asks for two buffers, a header (the time mutter recorded
+// the buffer) and cursor metadata on each.
 //
 // Implemented:
-//  [X] the pointer's position from the newest buffer's SPA_META_Cursor; none for an id of 0
-//      ("not on this monitor") or once the stream has left the streaming state.
-//  [X] at most 5 frames a second; shared-memory buffers, never mapped.
+//  [X] what the newest buffer's SPA_META_Cursor says: the pointer's position, or not shown for an
+//      id of 0 (mutter's "not on this monitor", also for a pointer whose window hides it) or a
+//      position outside the monitor (the pointer's image reaches in from the next one).
+//  [X] at most 5 frames a second; two shared-memory buffers, never mapped; paused and started
+//      by the owner.
 // Not implemented:
 //  [ ] the frames' pixels and the pointer's image: nothing here needs them.
 //  [ ] reconnecting a stream that ended: the program deactivates instead.
 #include "platform/linux/input/pipewire_cursor_stream.h"
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <spa/buffer/buffer.h>
@@ -29,9 +31,9 @@
 namespace lnx::input {
 namespace {
 
-// What mutter may send at most while things move: a move is seen within a fifth of a second,
-// well inside the 2.5 s between two ticks, and a playing video costs mutter five frames a
-// second, not sixty.
+// What mutter may send at most while the stream runs (after input, for about a second): each
+// frame of a monitor where a video plays costs it a whole repaint and copy, some 50 ms of a
+// processor without a GPU. A started stream's first frame comes at once all the same.
 constexpr std::uint32_t framesPerSecond = 5;
 // Linking the stream takes a few tens of milliseconds; this is for a busy machine.
 constexpr std::chrono::seconds startTimeout{5};
@@ -134,11 +136,18 @@ const spa_pod* cursorMeta(PodBuilder& pod) {
     return pod.pop(object);
 }
 
-// Shared memory only: a DMA buffer would ask a GPU driver of this process for nothing.
-const spa_pod* bufferKinds(PodBuilder& pod) {
+// Shared memory only: a DMA buffer would ask a GPU driver of this process for nothing. Two
+// buffers, the fewest mutter takes: the stream reads the newest one only.
+const spa_pod* buffers(PodBuilder& pod) {
     spa_pod_frame object{};
     spa_pod_frame choice{};
     pod.pushObject(object, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
+    pod.property(SPA_PARAM_BUFFERS_buffers);
+    pod.pushChoice(choice, SPA_CHOICE_Range);
+    pod.integer(2);
+    pod.integer(2);
+    pod.integer(16);
+    pod.pop(choice);
     pod.property(SPA_PARAM_BUFFERS_dataType);
     pod.pushChoice(choice, SPA_CHOICE_Flags);
     pod.integer((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr));
@@ -148,35 +157,10 @@ const spa_pod* bufferKinds(PodBuilder& pod) {
 
 } // namespace
 
-void CursorStream::LoopDestroy::operator()(pw_loop* loop) const {
-    pw_loop_leave(loop);
-    pw_loop_destroy(loop);
-}
-
-CursorStream::CursorStream(std::uint32_t node)
-    : Connection("PipeWire") {
-    loop_.reset(pw_loop_new(nullptr));
-    if (!loop_) {
-        throw OpenError("cannot set up PipeWire");
-    }
-    pw_loop_enter(loop_.get()); // this thread runs the loop from now on, for good
-    context_.reset(pw_context_new(loop_.get(), nullptr, 0));
-    if (!context_) {
-        throw OpenError("cannot set up PipeWire");
-    }
-    core_.reset(pw_context_connect(context_.get(), nullptr, 0));
-    if (!core_) {
-        throw OpenError("cannot connect to PipeWire (is it running in this session?)");
-    }
-    static const pw_core_events coreEvents = [] {
-        pw_core_events e{};
-        e.version = PW_VERSION_CORE_EVENTS;
-        e.error = onCoreError;
-        return e;
-    }();
-    pw_core_add_listener(core_.get(), &coreListener_, &coreEvents, this);
+CursorStream::CursorStream(PipeWire& pipewire, std::uint32_t node, Seen seen)
+    : seen_(std::move(seen)) {
     stream_.reset(
-        pw_stream_new(core_.get(), "Verrimot pointer",
+        pw_stream_new(pipewire.core(), "Verrimot pointer",
                       pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
                                         "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr)));
     if (!stream_) {
@@ -202,7 +186,7 @@ CursorStream::CursorStream(std::uint32_t node)
                           params.size()) < 0) {
         throw OpenError("cannot connect to the screen-cast stream");
     }
-    waitUntil(
+    pipewire.waitUntil(
         [this] {
             if (state_ == PW_STREAM_STATE_ERROR) {
                 const char* error = nullptr;
@@ -222,41 +206,21 @@ CursorStream::CursorStream(std::uint32_t node)
 
 CursorStream::~CursorStream() = default;
 
-std::optional<Position> CursorStream::position() const {
-    // A connection that has hung up says nothing of where the pointer is now.
-    if (!live() || !layout_.current()) {
-        return std::nullopt;
+void CursorStream::setActive(bool active) {
+    if (active == active_) {
+        return;
     }
-    return position_;
-}
-
-int CursorStream::descriptor() const {
-    return pw_loop_get_fd(loop_.get());
-}
-
-bool CursorStream::handle() {
-    // A zero timeout: handles what is ready and returns, however much that is.
-    int result = 0;
-    while ((result = pw_loop_iterate(loop_.get(), 0)) > 0) {
+    if (!active && state_ == PW_STREAM_STATE_STREAMING) {
+        layout_.pausing();
     }
-    return !hungUp_ && (result >= 0 || result == -EINTR);
-}
-
-void CursorStream::onCoreError(void* self, std::uint32_t id, int, int result, const char*) {
-    // The connection itself broke (PipeWire ended): nothing will come on it again. Other errors
-    // are the stream's, and its state says them.
-    if (id == PW_ID_CORE && result == -EPIPE) {
-        static_cast<CursorStream*>(self)->hungUp_ = true;
-    }
+    active_ = active;
+    pw_stream_set_active(stream_.get(), active);
 }
 
 void CursorStream::onStateChanged(void* self, pw_stream_state, pw_stream_state state, const char*) {
     auto& stream = *static_cast<CursorStream*>(self);
     stream.state_ = state;
     stream.layout_.streaming(state == PW_STREAM_STATE_STREAMING);
-    if (state != PW_STREAM_STATE_STREAMING) {
-        stream.position_.reset();
-    }
 }
 
 void CursorStream::onParamChanged(void* self, std::uint32_t id, const spa_pod* param) {
@@ -276,7 +240,7 @@ void CursorStream::formatAgreed(const spa_pod* format) {
 
 void CursorStream::askForCursorMetadata() {
     PodBuilder pod;
-    std::array<const spa_pod*, 3> params{bufferKinds(pod), headerMeta(pod), cursorMeta(pod)};
+    std::array<const spa_pod*, 3> params{buffers(pod), headerMeta(pod), cursorMeta(pod)};
     pw_stream_update_params(stream_.get(), params.data(), params.size());
 }
 
@@ -298,13 +262,26 @@ void CursorStream::readLatestBuffer() {
     }
     const auto* cursor = static_cast<const spa_meta_cursor*>(
         spa_buffer_find_meta_data(latest->buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
-    // mutter gives id 0 while the pointer is off the monitor (or has no position yet).
-    if (cursor == nullptr || cursor->id == 0) {
-        position_.reset();
-    } else {
-        position_ = Position{cursor->position.x, cursor->position.y};
+    const auto* header = static_cast<const spa_meta_header*>(
+        spa_buffer_find_meta_data(latest->buffer, SPA_META_Header, sizeof(spa_meta_header)));
+    // mutter records the buffer's time in its header, on CLOCK_MONOTONIC: the cursor's position
+    // in it is of that moment or a little later. Without one, the time it arrived, which is later
+    // than it was recorded.
+    const auto recorded =
+        header != nullptr && header->pts > 0
+            ? std::chrono::steady_clock::time_point(std::chrono::nanoseconds(header->pts))
+            : std::chrono::steady_clock::now();
+    std::optional<Position> position;
+    // mutter gives id 0 while the pointer is not on this monitor, or its window hides it. Its
+    // image can reach in from the next monitor while its position is outside this one.
+    const Size monitor = layout_.size();
+    if (cursor != nullptr && cursor->id != 0 && cursor->position.x >= 0 &&
+        cursor->position.y >= 0 && cursor->position.x < monitor.width &&
+        cursor->position.y < monitor.height) {
+        position = Position{cursor->position.x, cursor->position.y};
     }
     pw_stream_queue_buffer(stream_.get(), latest);
+    seen_(position, recorded);
 }
 
 } // namespace lnx::input

@@ -1,79 +1,61 @@
-// The pointer's position as the screen-cast stream of the primary monitor reports it: a
-// PipeWire stream whose buffers carry the cursor as metadata (SPA_META_Cursor).
+// What the screen cast of one monitor says of the pointer: a PipeWire stream whose buffers carry
+// the cursor as metadata (SPA_META_Cursor), on the session's PipeWire connection
+// (pipewire_connection.h).
 //
-// The compositor (mutter) sends a buffer only when something on the monitor changed (the pointer
-// included), so an unmoving desktop sends nothing and costs nothing; the stream asks for at most a
-// few frames a second, which bounds what it sends while things move. The stream runs on a PipeWire
-// loop of its own that never blocks, dispatched as a connection (connection.h): from FLTK's loop
-// once the owner watches it. PipeWire hanging up ends it.
+// The compositor (mutter) sends a buffer when something on the monitor changed (the pointer
+// included), and again when the program starts a paused stream; each one costs it a whole frame,
+// so the owner keeps the stream paused while it has nothing to learn. The stream asks for at
+// most a few frames a second, which bounds what it costs while things move.
 #pragma once
 
-#include "platform/linux/input/connection.h"
+#include "platform/linux/input/input.h"
+#include "platform/linux/input/pipewire_connection.h"
 #include "platform/linux/input/stream_layout.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
 
 namespace lnx::input {
 
-struct Position {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-
-class CursorStream final : public Connection {
+class CursorStream {
 public:
+    // What a buffer says: the pointer shown at position of the monitor, in the stream's pixels,
+    // or not shown there (on another monitor, or hidden by the window under it); and when the
+    // compositor recorded the buffer (CLOCK_MONOTONIC).
+    using Seen = std::function<void(std::optional<Position> position,
+                                    std::chrono::steady_clock::time_point recorded)>;
+
     // Connects to the stream's node and waits (briefly) until it streams; throws OpenError if
-    // PipeWire cannot be reached or the stream does not start.
-    explicit CursorStream(std::uint32_t node);
-    ~CursorStream() override;
+    // the stream does not start. seen is called for each buffer, from pipewire's dispatch.
+    CursorStream(PipeWire& pipewire, std::uint32_t node, Seen seen);
+    ~CursorStream();
     CursorStream(const CursorStream&) = delete;
     CursorStream& operator=(const CursorStream&) = delete;
     CursorStream(CursorStream&&) = delete;
     CursorStream& operator=(CursorStream&&) = delete;
 
-    // The pointer's position on the monitor, from the latest buffer, in the stream's pixels.
-    // Nothing while the pointer is on another monitor, before it first moved, or for good once
-    // the stream has stopped or changed its size (stream_layout.h) or PipeWire has hung up.
-    [[nodiscard]] std::optional<Position> position() const;
+    // Starts or pauses the stream; a started one sends a frame soon after.
+    void setActive(bool active);
+    [[nodiscard]] bool active() const { return active_; }
+
+    // Whether what the stream says still speaks the layout it started in: false for good once
+    // the stream has stopped or changed its size (stream_layout.h).
+    [[nodiscard]] bool current() const { return layout_.current(); }
 
     // The monitor's size in the stream's pixels, as first agreed with the compositor: the space in
     // which positions are read and the pointer is moved. On a scaled monitor these are its device
     // pixels, which the X server (Xwayland) need not use.
     [[nodiscard]] Size size() const { return layout_.size(); }
 
-protected:
-    // The loop's descriptor: readable when the stream has something to handle.
-    [[nodiscard]] int descriptor() const override;
-    // Handles everything that is ready, without blocking.
-    bool handle() override;
-
 private:
-    struct Library {
-        Library() { pw_init(nullptr, nullptr); }
-        ~Library() { pw_deinit(); }
-        Library(const Library&) = delete;
-        Library& operator=(const Library&) = delete;
-        Library(Library&&) = delete;
-        Library& operator=(Library&&) = delete;
-    };
-    struct LoopDestroy {
-        void operator()(pw_loop* loop) const;
-    };
-    struct ContextDestroy {
-        void operator()(pw_context* context) const { pw_context_destroy(context); }
-    };
-    struct CoreDisconnect {
-        void operator()(pw_core* core) const { pw_core_disconnect(core); }
-    };
     struct StreamDestroy {
         void operator()(pw_stream* stream) const { pw_stream_destroy(stream); }
     };
 
-    static void onCoreError(void* self, std::uint32_t id, int seq, int result, const char* message);
     static void onStateChanged(void* self, pw_stream_state old, pw_stream_state state,
                                const char* error);
     static void onParamChanged(void* self, std::uint32_t id, const spa_pod* param);
@@ -83,17 +65,12 @@ private:
     void askForCursorMetadata();
     void readLatestBuffer();
 
-    Library library_;
-    std::unique_ptr<pw_loop, LoopDestroy> loop_;
-    std::unique_ptr<pw_context, ContextDestroy> context_;
-    std::unique_ptr<pw_core, CoreDisconnect> core_;
+    Seen seen_;
     std::unique_ptr<pw_stream, StreamDestroy> stream_;
-    spa_hook coreListener_{};
     spa_hook listener_{};
-    bool hungUp_ = false;
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
+    bool active_ = true;
     StreamLayout layout_;
-    std::optional<Position> position_;
 };
 
 } // namespace lnx::input

@@ -9,7 +9,7 @@
 namespace {
 
 struct Step {
-    enum { streaming, paused, agreed } kind;
+    enum { streaming, paused, agreed, pausing } kind;
     lnx::input::Size size{};
 };
 
@@ -37,6 +37,25 @@ TEST(StreamLayout, PositionsCountOnlyWhileTheFirstLayoutStreams) {
         {"a new size agreed",
          {{Step::agreed, fhd}, {Step::streaming}, {Step::agreed, {1920, 1200}}},
          false},
+        // The program's own pauses between reads.
+        {"paused by the program",
+         {{Step::agreed, fhd}, {Step::streaming}, {Step::pausing}, {Step::paused}},
+         true},
+        {"paused by the program and streaming again",
+         {{Step::agreed, fhd},
+          {Step::streaming},
+          {Step::pausing},
+          {Step::paused},
+          {Step::streaming}},
+         true},
+        {"paused by the program, then by mutter",
+         {{Step::agreed, fhd},
+          {Step::streaming},
+          {Step::pausing},
+          {Step::paused},
+          {Step::streaming},
+          {Step::paused}},
+         false},
         {"a new size, then the first one again",
          {{Step::agreed, fhd}, {Step::streaming}, {Step::agreed, {1280, 720}}, {Step::agreed, fhd}},
          false},
@@ -53,6 +72,9 @@ TEST(StreamLayout, PositionsCountOnlyWhileTheFirstLayoutStreams) {
                 break;
             case Step::agreed:
                 layout.agreed(step.size);
+                break;
+            case Step::pausing:
+                layout.pausing();
                 break;
             }
         }

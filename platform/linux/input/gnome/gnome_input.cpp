@@ -1,135 +1,254 @@
 // GNOME's remote-desktop input, watched from FLTK's loop.
 //
-// One remote-desktop session, with the primary monitor's screen-cast stream for reading the
-// pointer back, is opened before the program shows anything and kept until the process ends.
-// Both connections are watched from FLTK's loop, so nothing runs while nothing arrives. Once
-// mutter has closed the session, reads fail and clicks are dropped: the next tick finds the
-// position gone and deactivates, as it does for a move.
+// One remote-desktop session, with a screen cast of every monitor for reading the pointer back,
+// is opened before the program shows anything and kept until the process ends. A cast costs
+// mutter a whole frame each time it sends one (while a video plays, some 50 ms of a processor
+// without a GPU), so the casts are paused while nothing happens: mutter's idle monitor says when
+// input comes, and the casts then run until they have settled where the pointer went
+// (pointer_tracker.h). A tick where nobody touched anything costs mutter no frame.
+//
+// The casts' frames and the idle monitor's signals are handled from FLTK's loop, and again before
+// each read, move and press. A read that finds input not yet settled waits for the casts (a few
+// tens of milliseconds, up to a second for a pointer a window hides). Before a press the program
+// waits for one answer of mutter's, so that the signal of any input mutter has handled by then
+// has come; a press that finds input newer than the read it follows is not made, and its release
+// with it: the next tick sees where the pointer went instead of clicking there.
+//
+// Once mutter has closed the session, a stream has stopped or mutter's monitors have changed in
+// a way the watch cannot follow (monitor_layout.h), reads fail and clicks are dropped: the next
+// tick finds the position gone and deactivates, as it does for a move.
 //
 // Implemented:
 //  [X] the offer: a Wayland sign, and mutter's interfaces on the session bus.
-//  [X] the pointer read, moved and clicked, each after handling what has arrived on both
-//      connections; the monitor's size as the screen cast has it.
-//  [X] X pixels per logical pixel on the primary monitor, for the boxes: from the primary
-//      logical monitor's scale (mutter's DisplayConfig, asked once), the cast's device pixels
-//      and Xwayland's monitor.
+//  [X] the pointer read from every monitor's cast, moved on the primary's, clicked; the primary
+//      monitor's size as its cast has it.
+//  [X] X pixels per logical pixel on the primary monitor, for the boxes: from its scale (mutter's
+//      DisplayConfig, read when the path opened), its cast's device pixels and Xwayland's
+//      monitor.
 // Not implemented:
 //  [ ] the xdg-desktop-portal's remote desktop: it asks the user's permission on every start.
+//  [ ] following monitors that come or go: the watch ends instead.
 #include "platform/linux/input/gnome/gnome_input.h"
 
+#include "platform/linux/input/gnome/display_config.h"
+#include "platform/linux/input/gnome/idle_monitor.h"
+#include "platform/linux/input/gnome/pointer_tracker.h"
 #include "platform/linux/input/gnome/remote_desktop.h"
+#include "platform/linux/input/pipewire_connection.h"
 #include "platform/linux/input/pipewire_cursor_stream.h"
 #include "platform/linux/input/sd_bus.h"
 #include "platform/linux/input/wayland_signs.h"
 #include "platform/linux/linux_screen.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <FL/Fl.H>
 
 namespace lnx::input::gnome {
 namespace {
 
-// The scale of the primary logical monitor, as mutter's display settings have it; 1 when it
-// cannot be read. Asked once: a change of it stops the screen cast (stream_layout.h), and with
-// it the watch.
-double primaryScale(BusConnection& bus) {
-    try {
-        const Message reply = bus.call(
-            "mutter did not give its display settings", "org.gnome.Mutter.DisplayConfig",
-            "/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig", "GetCurrentState");
-        sd_bus_message* m = reply.get();
-        std::uint32_t serial = 0;
-        if (sd_bus_message_read(m, "u", &serial) < 0 ||
-            sd_bus_message_skip(m, "a((ssss)a(siiddada{sv})a{sv})") < 0 ||
-            sd_bus_message_enter_container(m, 'a', "(iiduba(ssss)a{sv})") < 0) {
-            return 1.0;
-        }
-        while (sd_bus_message_enter_container(m, 'r', "iiduba(ssss)a{sv}") > 0) {
-            std::int32_t x = 0;
-            std::int32_t y = 0;
-            double scale = 1.0;
-            std::uint32_t transform = 0;
-            int primary = 0;
-            if (sd_bus_message_read(m, "iidub", &x, &y, &scale, &transform, &primary) < 0 ||
-                sd_bus_message_skip(m, "a(ssss)a{sv}") < 0 ||
-                sd_bus_message_exit_container(m) < 0) {
-                return 1.0;
-            }
-            if (primary != 0) {
-                return scale > 0 ? scale : 1.0;
-            }
-        }
-    } catch (const OpenError&) {
-        return 1.0; // the boxes at 100 %: nothing else depends on it
+// How long a read waits for the casts beyond the time input takes to settle, before it takes
+// them for stopped.
+constexpr std::chrono::seconds castsLate{1};
+// How often paused casts are looked at again while they wait for a frame that has not come.
+constexpr double recheckSeconds = 0.25;
+
+std::string ownerOf(BusConnection& bus, const char* name) {
+    std::optional<std::string> owner = bus.nameOwner(name);
+    if (!owner) {
+        throw OpenError(std::string("mutter offers no ") + name + " on the session bus");
     }
-    return 1.0;
+    return *owner;
+}
+
+std::vector<std::string> castOrder(const MonitorLayout& layout) {
+    // The primary monitor's first: the pointer is moved on its stream.
+    std::vector<std::string> connectors{primaryOf(layout)->connector};
+    for (const Monitor& monitor : layout) {
+        if (!monitor.primary) {
+            connectors.push_back(monitor.connector);
+        }
+    }
+    return connectors;
 }
 
 class GnomeInput final : public Input {
 public:
     GnomeInput(std::unique_ptr<BusConnection> bus, PrimaryMonitor& xPrimary)
-        : scale_(primaryScale(*bus))
-        , remote_(std::move(bus))
-        , stream_(remote_.streamNode())
-        , xPrimary_(&xPrimary) {
-        remote_.bus().watch();
-        stream_.watch();
+        : xPrimary_(&xPrimary)
+        , bus_(std::move(bus))
+        , display_(*bus_, ownerOf(*bus_, "org.gnome.Mutter.DisplayConfig"),
+                   [this](LayoutChange change) { layoutChanged(change); })
+        , tracker_(display_.layout().size(), 0)
+        , remote_(*bus_, castOrder(display_.layout()))
+        , idle_(*bus_, ownerOf(*bus_, "org.gnome.Mutter.IdleMonitor"),
+                [this](Clock::time_point at) { tracker_.input(at); }) {
+        const std::vector<std::uint32_t> nodes = remote_.streamNodes();
+        for (std::size_t cast = 0; cast < nodes.size(); ++cast) {
+            casts_.push_back(std::make_unique<CursorStream>(
+                pipewire_, nodes[cast],
+                [this, cast](std::optional<Position> position, Clock::time_point recorded) {
+                    tracker_.seen(cast, position, recorded);
+                }));
+        }
+        castsAsNeeded();
+        bus_->watch([this] { castsAsNeeded(); });
+        pipewire_.watch([this] { castsAsNeeded(); });
     }
+
+    ~GnomeInput() override { Fl::remove_timeout(onRecheck, this); }
+    GnomeInput(const GnomeInput&) = delete;
+    GnomeInput& operator=(const GnomeInput&) = delete;
+    GnomeInput(GnomeInput&&) = delete;
+    GnomeInput& operator=(GnomeInput&&) = delete;
 
     bool cursorPosition(platform::Point& point) override {
         dispatch();
-        if (!remote_.live()) {
+        PointerTracker::Answer answer = tracker_.answer(Clock::now());
+        if (answer.where == PointerTracker::Where::unsettled && live()) {
+            try {
+                const auto bound = std::chrono::ceil<std::chrono::milliseconds>(
+                    std::max(tracker_.settlesBy() - Clock::now(), Clock::duration::zero()) +
+                    castsLate);
+                pipewire_.waitUntil(
+                    [this, &answer] {
+                        answer = tracker_.answer(Clock::now());
+                        return answer.where != PointerTracker::Where::unsettled;
+                    },
+                    bound, "the screen casts did not show the pointer");
+            } catch (const OpenError&) {
+                answer.where = PointerTracker::Where::elsewhere; // stopped, or PipeWire gone
+            }
+            castsAsNeeded();
+        }
+        answered_ = Clock::now();
+        if (!live() || answer.where != PointerTracker::Where::primary) {
             return false;
         }
-        const auto position = stream_.position();
-        if (!position) {
-            return false;
-        }
-        point = {position->x, position->y};
+        point = {answer.position.x, answer.position.y};
         return true;
     }
 
     bool moveCursor(std::int32_t x, std::int32_t y) override {
         dispatch();
-        if (!remote_.live()) {
+        if (!live()) {
             return false;
         }
+        tracker_.placed({x, y});
+        idle_.ownInputComing();
         remote_.movePointer(x, y);
+        idle_.ownInputSent([this](Clock::time_point handled) {
+            tracker_.input(handled);
+            castsAsNeeded();
+        });
+        castsAsNeeded();
         return true;
     }
 
     void setPrimaryButton(bool pressed) override {
+        if (!pressed) {
+            if (std::exchange(pressWithheld_, false)) {
+                return;
+            }
+            remote_.setPrimaryButton(false);
+            idle_.ownInputSent();
+            return;
+        }
+        // Input that came after the position was read may have moved the pointer from it. mutter
+        // may have handled some that it has not told yet: while a video plays it handles input
+        // between the frames it paints, each some milliseconds of work.
         dispatch();
-        remote_.setPrimaryButton(pressed);
+        idle_.catchUp();
+        dispatch();
+        const std::optional<Clock::time_point> input = idle_.lastInput();
+        if (input && *input > answered_) {
+            pressWithheld_ = true;
+            return;
+        }
+        idle_.ownInputComing();
+        remote_.setPrimaryButton(true);
     }
 
     // The screen cast's pixels, which on a fractionally scaled monitor are its device pixels
     // while Xwayland's screen is its logical size.
-    Size primaryMonitor() override { return stream_.size(); }
+    Size primaryMonitor() override { return casts_.front()->size(); }
 
     // A logical pixel is scale device pixels of the cast; Xwayland's monitor may be the logical
     // size (the logical layout: mutter scales X clients itself), the device pixels (the
     // physical layout at an integer scale), or the logical size times the scale rounded up
-    // (xwayland-native-scaling, always so on GNOME 51).
+    // (xwayland-native-scaling, always so on GNOME 51). The scale is the one the path opened
+    // with: a change of it ends the watch (monitor_layout.h).
     double xPixelsPerLogicalPixel() override {
-        const Size device = stream_.size();
+        const double scale = primaryOf(display_.layout())->scale;
+        const Size device = casts_.front()->size();
         const int xWidth = xPrimary_->area().width;
-        return device.width > 0 && xWidth > 0 ? xWidth * scale_ / device.width : 1.0;
+        return device.width > 0 && xWidth > 0 && scale > 0 ? xWidth * scale / device.width : 1.0;
     }
 
 private:
-    // What has arrived but not yet been handled (FLTK calls the watches only between events)
-    // is handled first, so that a Closed or a move that came in just now counts.
-    void dispatch() {
-        remote_.bus().dispatch();
-        stream_.dispatch();
+    static void onRecheck(void* self) { static_cast<GnomeInput*>(self)->castsAsNeeded(); }
+
+    [[nodiscard]] bool live() const {
+        return remote_.live() && pipewire_.live() && idle_.live() && !layoutEnded_ &&
+               std::all_of(casts_.begin(), casts_.end(),
+                           [](const auto& cast) { return cast->current(); });
     }
 
-    double scale_; // the primary logical monitor's, when the session was opened
+    // What has arrived but not yet been handled (FLTK calls the watches only between events) is
+    // handled first, so that a Closed or input that came in just now counts.
+    void dispatch() {
+        bus_->dispatch();
+        pipewire_.dispatch();
+        castsAsNeeded();
+    }
+
+    void layoutChanged(LayoutChange change) {
+        if (change == LayoutChange::ended) {
+            layoutEnded_ = true;
+        } else if (change == LayoutChange::moved) {
+            tracker_.input(Clock::now()); // mutter may have moved the pointer with its monitor
+        }
+    }
+
+    // Starts the casts when input needs settling, and pauses them once it has.
+    void castsAsNeeded() {
+        const Clock::time_point now = Clock::now();
+        const bool needed = tracker_.needsCasts(now);
+        if (needed != castsRunning_) {
+            castsRunning_ = needed;
+            for (const auto& cast : casts_) {
+                cast->setActive(needed);
+            }
+            if (needed) {
+                tracker_.resumed(now);
+            }
+        }
+        Fl::remove_timeout(onRecheck, this);
+        if (needed) {
+            // Paused again by the loop once settled, though nothing else comes.
+            const double settles =
+                std::chrono::duration<double>(tracker_.settlesBy() - now).count();
+            Fl::add_timeout(std::max(settles, recheckSeconds), onRecheck, this);
+        }
+    }
+
+    // Before the parts whose handlers set them, which run as soon as the bus is dispatched.
+    bool layoutEnded_ = false;
+    bool castsRunning_ = true; // streams start streaming
+    bool pressWithheld_ = false;
+    Clock::time_point answered_{}; // when the pointer was last read
+    PrimaryMonitor* xPrimary_;     // Xwayland's, where the boxes show
+
+    std::unique_ptr<BusConnection> bus_;
+    DisplayConfig display_;
+    PointerTracker tracker_; // before the parts that report to it
     RemoteDesktop remote_;
-    CursorStream stream_;
-    PrimaryMonitor* xPrimary_; // Xwayland's, where the boxes show
+    IdleMonitor idle_;
+    PipeWire pipewire_;
+    std::vector<std::unique_ptr<CursorStream>> casts_;
 };
 
 } // namespace

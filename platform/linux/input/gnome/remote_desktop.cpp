@@ -1,19 +1,20 @@
 // mutter's remote-desktop and screen-cast sessions, driven over sd-bus.
 //
 // The order is mutter's: a remote-desktop session, its SessionId, a screen-cast session linked
-// to it, RecordMonitor("") for the primary monitor with cursor-mode 2 (the pointer as metadata,
+// to it, RecordMonitor(connector) for each monitor with cursor-mode 2 (the pointer as metadata,
 // not drawn into the frames), then Start on the remote-desktop session, which starts both;
-// the stream's PipeWire node is announced by a signal some 50 ms later.
+// each stream's PipeWire node is announced by a signal some 50 ms later.
 //
 // Implemented:
-//  [X] the two sessions, started once; NotifyPointerMotionAbsolute on the stream and
-//      NotifyPointerButton(BTN_LEFT), sent without waiting; Closed, an error answer and mutter
-//      leaving the bus end the session's life.
+//  [X] the two sessions, started once; NotifyPointerMotionAbsolute on the primary monitor's
+//      stream and NotifyPointerButton(BTN_LEFT), sent without waiting; Closed, an error answer
+//      and mutter leaving the bus end the session's life.
 // Not implemented:
 //  [ ] the keyboard, the scroll wheel and other buttons: the program only clicks.
 //  [ ] opening a new session once mutter closed one: the program deactivates instead.
 #include "platform/linux/input/gnome/remote_desktop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -48,60 +49,73 @@ bool RemoteDesktop::offeredOn(BusConnection& bus) {
     return bus.nameHasOwner(remoteDesktopName) && bus.nameHasOwner(screenCastName);
 }
 
-RemoteDesktop::RemoteDesktop(std::unique_ptr<BusConnection> bus)
-    : bus_(std::move(bus)) {
+RemoteDesktop::RemoteDesktop(BusConnection& bus, const std::vector<std::string>& connectors)
+    : bus_(bus) {
     // Every step answers before the next one is asked: each needs the one before.
-    session_ = readObjectPath(bus_->call("mutter refused to create a remote-desktop session",
-                                         remoteDesktopName, "/org/gnome/Mutter/RemoteDesktop",
-                                         remoteDesktopName, "CreateSession"));
+    session_ = readObjectPath(bus_.call("mutter refused to create a remote-desktop session",
+                                        remoteDesktopName, "/org/gnome/Mutter/RemoteDesktop",
+                                        remoteDesktopName, "CreateSession"));
     {
         BusError error;
         char* id = nullptr;
         const int result =
-            sd_bus_get_property_string(bus_->get(), remoteDesktopName, session_.c_str(),
+            sd_bus_get_property_string(bus_.get(), remoteDesktopName, session_.c_str(),
                                        remoteSessionInterface, "SessionId", error.get(), &id);
         const std::unique_ptr<char, decltype(&free)> owned(id, &free);
         if (result < 0 || id == nullptr) {
             throw OpenError("mutter did not tell the remote-desktop session's id: " +
                             error.describe(result));
         }
-        screenCast_ = readObjectPath(bus_->call("mutter refused to create a screen-cast session",
-                                                screenCastName, "/org/gnome/Mutter/ScreenCast",
-                                                screenCastName, "CreateSession", "a{sv}", 1,
-                                                "remote-desktop-session-id", "s", id));
+        screenCast_ = readObjectPath(bus_.call("mutter refused to create a screen-cast session",
+                                               screenCastName, "/org/gnome/Mutter/ScreenCast",
+                                               screenCastName, "CreateSession", "a{sv}", 1,
+                                               "remote-desktop-session-id", "s", id));
     }
-    stream_ =
-        readObjectPath(bus_->call("mutter refused to record the primary monitor", screenCastName,
-                                  screenCast_.c_str(), screenCastSessionInterface, "RecordMonitor",
-                                  "sa{sv}", "", 1, "cursor-mode", "u", cursorModeMetadata));
-    // Listening before Start, so that neither the node nor an early Closed can be missed.
+    streams_.reserve(connectors.size()); // the signal handlers hold on to the streams
+    for (const std::string& connector : connectors) {
+        const std::string step = "mutter refused to record the monitor " + connector;
+        streams_.push_back({readObjectPath(bus_.call(step, screenCastName, screenCast_.c_str(),
+                                                     screenCastSessionInterface, "RecordMonitor",
+                                                     "sa{sv}", connector.c_str(), 1, "cursor-mode",
+                                                     "u", cursorModeMetadata)),
+                            0});
+    }
+    // Listening before Start, so that neither a node nor an early Closed can be missed.
     watchSignals();
-    bus_->call("mutter refused to start the session", remoteDesktopName, session_.c_str(),
-               remoteSessionInterface, "Start");
-    bus_->waitUntil(
+    bus_.call("mutter refused to start the session", remoteDesktopName, session_.c_str(),
+              remoteSessionInterface, "Start");
+    bus_.waitUntil(
         [this] {
             if (!live_) {
                 throw OpenError("mutter closed the remote-desktop session as it started");
             }
-            return node_ != 0;
+            return std::all_of(streams_.begin(), streams_.end(),
+                               [](const Stream& stream) { return stream.node != 0; });
         },
-        streamNodeTimeout, "mutter did not start the screen-cast stream");
+        streamNodeTimeout, "mutter did not start the screen-cast streams");
+}
+
+std::vector<std::uint32_t> RemoteDesktop::streamNodes() const {
+    std::vector<std::uint32_t> nodes(streams_.size());
+    std::transform(streams_.begin(), streams_.end(), nodes.begin(),
+                   [](const Stream& stream) { return stream.node; });
+    return nodes;
 }
 
 RemoteDesktop::~RemoteDesktop() {
     watches_.clear();
     if (live()) {
         // mutter would close the session anyway once the connection goes; this says it at once.
-        bus_->send(remoteDesktopName, session_.c_str(), remoteSessionInterface, "Stop");
+        bus_.send(remoteDesktopName, session_.c_str(), remoteSessionInterface, "Stop");
     }
 }
 
 void RemoteDesktop::watchSignals() {
     const auto watch = [this](const char* path, const char* interface, const char* member,
-                              sd_bus_message_handler_t handler) {
+                              sd_bus_message_handler_t handler, void* data) {
         sd_bus_slot* slot = nullptr;
-        const int result = sd_bus_match_signal(bus_->get(), &slot, nullptr, path, interface, member,
-                                               handler, this);
+        const int result =
+            sd_bus_match_signal(bus_.get(), &slot, nullptr, path, interface, member, handler, data);
         watches_.emplace_back(slot);
         if (result < 0) {
             BusError none;
@@ -109,13 +123,15 @@ void RemoteDesktop::watchSignals() {
                             " signal: " + none.describe(result));
         }
     };
-    watch(session_.c_str(), remoteSessionInterface, "Closed", onClosed);
-    watch(screenCast_.c_str(), screenCastSessionInterface, "Closed", onClosed);
-    watch(stream_.c_str(), "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded",
-          onStreamAdded);
+    watch(session_.c_str(), remoteSessionInterface, "Closed", onClosed, this);
+    watch(screenCast_.c_str(), screenCastSessionInterface, "Closed", onClosed, this);
+    for (Stream& stream : streams_) {
+        watch(stream.path.c_str(), "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded",
+              onStreamAdded, &stream);
+    }
     // A mutter that ends (or restarts) sends no Closed: its names leave the bus instead.
     for (const char* name : {remoteDesktopName, screenCastName}) {
-        watches_.push_back(bus_->watchOwnerLeaving(name, live_));
+        watches_.push_back(bus_.watchOwnerLeaving(name, live_));
     }
 }
 
@@ -124,15 +140,15 @@ void RemoteDesktop::notify(const char* member, const char* types, Arguments... a
     if (!live()) {
         return;
     }
-    if (!bus_->sent(sd_bus_call_method_async(bus_->get(), nullptr, remoteDesktopName,
-                                             session_.c_str(), remoteSessionInterface, member,
-                                             onAnswer, this, types, arguments...))) {
+    if (!bus_.sent(sd_bus_call_method_async(bus_.get(), nullptr, remoteDesktopName,
+                                            session_.c_str(), remoteSessionInterface, member,
+                                            onAnswer, this, types, arguments...))) {
         live_ = false;
     }
 }
 
 void RemoteDesktop::movePointer(double x, double y) {
-    notify("NotifyPointerMotionAbsolute", "sdd", stream_.c_str(), x, y);
+    notify("NotifyPointerMotionAbsolute", "sdd", streams_.front().path.c_str(), x, y);
 }
 
 void RemoteDesktop::setPrimaryButton(bool pressed) {
@@ -146,10 +162,10 @@ int RemoteDesktop::onClosed(sd_bus_message*, void* self, sd_bus_error*) {
     return 0;
 }
 
-int RemoteDesktop::onStreamAdded(sd_bus_message* message, void* self, sd_bus_error*) {
+int RemoteDesktop::onStreamAdded(sd_bus_message* message, void* data, sd_bus_error*) {
     std::uint32_t node = 0;
     if (sd_bus_message_read(message, "u", &node) >= 0) {
-        static_cast<RemoteDesktop*>(self)->node_ = node;
+        static_cast<Stream*>(data)->node = node;
     }
     return 0;
 }

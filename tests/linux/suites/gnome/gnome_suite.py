@@ -6,8 +6,11 @@ with Xwayland).
 
 The "video" is a native Wayland window, a full-screen GTK 3 window (tests/harness), which
 logs every button press and release it receives with its position: the program's clicks are
-seen where a player in a browser would see them. The user is a remote-desktop session of its
-own (gnome_bed.RemoteUser): it clicks the boxes' OK buttons and moves the pointer as a mouse would.
+seen where a player in a browser would see them. Where a scenario says so it repaints 30 times a
+second, standing for a playing video, and where the pointer's hiding matters the player is the
+real one: Debian's Firefox ESR, native on Wayland, playing a video full screen
+(tests/harness/firefox_player.py). The user is a remote-desktop session of its own
+(gnome_bed.RemoteUser): it clicks the boxes' OK buttons and moves the pointer as a mouse would.
 The boxes are Xwayland windows, found by their class. The cues land in files through an ALSA
 file plugin in the session's HOME. Times are CLOCK_MONOTONIC seconds.
 """
@@ -22,8 +25,9 @@ import time
 
 import desktop
 import wayland_session
-from checks import WAIT, end_after_farewell, expect_own_message
+from checks import LATE, WAIT, end_after_farewell, expect_cues, expect_own_message
 from desktop import Failure, expect
+from firefox_player import FirefoxPlayer
 from gnome_bed import GnomeSession
 from timeline import FIRST_TICK, PERIOD
 from wayland_session import (BOX_CLASS, farewell_at_next_tick, run_scenario,
@@ -52,16 +56,22 @@ def left_handed(run):
     session(run, ticks=2, step=(0, 1))
 
 
-def session_closed(run):
-    """mutter closes the program's session from outside (here: PipeWire, which carries the
-    screen casts, goes away, and mutter ends every session that streams through it): the next
-    tick deactivates instead of clicking, and nothing clicks after that."""
+def two_clicks(run):
+    """The start-up and two clicks at the click point; returns them, and the moment, half a
+    second after the second, from which on nothing should click."""
     dismissed = start_up(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)
+    return clicks, time.monotonic()
+
+
+def session_closed(run):
+    """mutter closes the program's session from outside (here: PipeWire, which carries the
+    screen casts, goes away, and mutter ends every session that streams through it): the next
+    tick deactivates instead of clicking, and nothing clicks after that."""
+    clicks, closed = two_clicks(run)
     cpu = desktop.cpu_seconds(run.process.pid)
-    closed = time.monotonic()
     run.bed.stop_pipewire()
     farewell = farewell_at_next_tick(run, clicks, "the session closed")
     # PipeWire's connection hung up with it: no loop spins on it.
@@ -98,11 +108,7 @@ def scale_changes(run):
     """The user changes the monitor's scale during the watch (Settings' Displays panel): the
     click point taken in the old layout is no spot of the new one, so the next tick
     deactivates instead of clicking, and nothing clicks after that."""
-    dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
-    expect_clicks(run, clicks, dismissed)
-    time.sleep(0.5)
-    changed = time.monotonic()
+    clicks, changed = two_clicks(run)
     run.bed.set_scale(1.25)
     farewell = farewell_at_next_tick(run, clicks, "the scale changed")
     # mutter ends every screen cast of the monitor on the change, the user's too.
@@ -113,20 +119,103 @@ def scale_changes(run):
 
 
 def other_monitor(run):
-    """The user moves the pointer onto the second monitor, which the program's stream does not
-    record: the stream's cursor metadata turns invalid, the read fails, and the next tick
-    deactivates instead of clicking. A backend that kept the last position it had seen (the
-    click point) would go on clicking wherever the user's pointer is on the other monitor."""
-    dismissed = start_up(run)
-    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
-    expect_clicks(run, clicks, dismissed)
-    time.sleep(0.5)
-    moved = time.monotonic()
+    """The user takes the pointer onto the second monitor while the video plays on the primary
+    one: the second monitor's cast shows it there, and the next tick deactivates instead of
+    clicking. A backend that took the primary's cast saying nothing of the pointer for "not
+    moved" (as it must for a pointer the player hides) would go on clicking wherever the user's
+    pointer is on the other monitor."""
+    clicks, moved = two_clicks(run)
     run.user.move_by(run.bed.monitor_pixels[0], 0)
     farewell = farewell_at_next_tick(run, clicks, "the pointer left the monitor")
     end_after_farewell(run, farewell)
     expect(not run.player.buttons(since=moved),
            f"the program clicked after the pointer left: {run.player.buttons(since=moved)}")
+
+
+def primary_switched(run):
+    """The user makes the other monitor the primary one while the program clicks (Settings'
+    Displays panel; both monitors stay where they are): the click point was taken on the old
+    primary, so the next tick deactivates instead of clicking there, and the farewell shows on
+    the new primary."""
+    clicks, switched = two_clicks(run)
+    run.bed.make_primary(1)
+    farewell = farewell_at_next_tick(run, clicks, "the primary monitor changed")
+    left, top, width, height = run.bed.x_primary_area()
+    x, y, box_width, box_height = run.bed.window_geometry(farewell)
+    print(f"the farewell at {x},{y} {box_width}x{box_height}; the primary monitor at "
+          f"{left},{top} {width}x{height}")
+    expect(left <= x and x + box_width <= left + width and top <= y
+           and y + box_height <= top + height, "the farewell is not on the new primary monitor")
+    # The user's own session moves on the monitor it recorded, the old primary.
+    run.user.close()
+    run.user = run.bed.new_user()
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=switched),
+           f"the program clicked after the primary changed: {run.player.buttons(since=switched)}")
+
+
+def primary_right(run):
+    """The primary monitor on the right of the other: the player plays full screen on it, and
+    the clicks land on its click point, not the desktop's or the left monitor's."""
+    session(run, ticks=3)
+    expect((run.player.width, run.player.height) == tuple(run.bed.user_size),
+           f"the player covered {run.player.width}x{run.player.height}, not the primary monitor")
+
+
+LEFT_SHIFT = 42  # evdev's KEY_LEFTSHIFT
+
+
+def firefox_hides_the_pointer(run):
+    """A real streaming player: Firefox playing a video full screen, hiding the pointer over it
+    3 s after the last motion, and asking "still watching?" every few seconds with a button on
+    the click point. The pointer is hidden at every tick from the first on (the program put it
+    there 3.5 s before); a hidden pointer has not moved, so every tick clicks and every prompt is
+    dismissed, and so does a key the user presses meanwhile (Shift: the pointer stays hidden,
+    and mutter says only that input came). A one-pixel move shows the pointer again, and the
+    next tick deactivates."""
+    run.player = FirefoxPlayer(run.processes, run.bed, run.work)
+    expect((run.player.width, run.player.height) == tuple(run.bed.user_size),
+           f"Firefox is {run.player.width}x{run.player.height}, not full screen")
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 20)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    width, height = run.bed.user_size
+    run.user.move(width - 1, height - 1)  # during the pause, as the user leaves the mouse
+    ticks = 6
+    run.player.wait_for_clicks(3, dismissed, FIRST_TICK + 2 * PERIOD + LATE + 3)
+    run.user.press_key(LEFT_SHIFT)
+    clicks = run.player.wait_for_clicks(ticks, dismissed,
+                                        FIRST_TICK + (ticks - 1) * PERIOD + LATE + 3)
+    expect_clicks(run, clicks, dismissed)
+    hidden = [run.player.hidden_at(click[0]) for click in clicks]
+    print(f"pointer hidden at the clicks: {hidden}")
+    expect(all(hidden), f"the page did not hide the pointer at every tick: {hidden}")
+    # The page tells of a dismissal a moment after the click.
+    desktop.wait_until("the page to tell of the prompts the clicks dismissed", lambda: all(
+        gone is not None for shown, gone in run.player.prompts(dismissed)
+        if shown < clicks[-1][0]), 3)
+    prompts = run.player.prompts(since=dismissed)
+    print("clicks and prompts (shown-dismissed), s after the notice: "
+          + " ".join(f"{click[0] - dismissed:.3f}" for click in clicks) + "; "
+          + " ".join(f"{shown - dismissed:.3f}-"
+                     + ("open" if gone is None else f"{gone - dismissed:.3f}")
+                     for shown, gone in prompts))
+    answered = [p for p in prompts if p[0] < clicks[-1][0]]
+    expect(len(answered) >= 2, f"only {len(answered)} prompts came while the program clicked")
+    for shown, gone in answered:
+        # One that came before the clicks began waits for the first.
+        waited = gone - max(shown, clicks[0][0] - LATE)
+        expect(waited <= PERIOD + LATE,
+               f"a prompt shown at {shown:.3f} was not dismissed by the next click")
+    expect_cues(run, ["act"])
+    time.sleep(0.5)
+    moved = time.monotonic()
+    point = run.bed.click_point()
+    run.user.move(point[0] + 1, point[1])
+    farewell = farewell_at_next_tick(run, clicks, "a one-pixel move")
+    expect(not run.player.buttons(since=moved),
+           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
+    end_after_farewell(run, farewell)
 
 
 def _new_user(bed):
@@ -264,7 +353,15 @@ SCENARIOS = {
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
     "session-closed": (session_closed, {}),
-    "other-monitor": (other_monitor, {"monitors": ((1280, 800), (1024, 768))}),
+    "other-monitor": (other_monitor, {"monitors": ((1280, 800), (1024, 768)),
+                                      "animated_player": True}),
+    "primary-switched": (primary_switched, {"monitors": ((1280, 800), (1024, 768)),
+                                            "animated_player": True}),
+    # The primary monitor on the right: the clicks land on its click point.
+    "primary-right": (primary_right, {"monitors": ((1024, 768), (1280, 800)), "primary": 1,
+                                      "animated_player": True}),
+    # The issue's machine: a 1920x1080 monitor, the video full screen in Firefox.
+    "firefox-hides-the-pointer": (firefox_hides_the_pointer, {"monitors": ((1920, 1080),)}),
     # A high-density laptop screen at 200 %, in mutter's default (physical) layout.
     "scaled-200": (scaled, {"monitors": ((2560, 1600),), "scale": 2.0}),
     # Fractional scales, in the logical layout that Settings' fractional scaling switch gives.
