@@ -170,6 +170,19 @@ def cpu_seconds(pid):
         return None
 
 
+def unix_socket_listens(path):
+    """Whether a Unix socket bound at the file system path path accepts connections: listed
+    in /proc/net/unix with the listening flag (__SO_ACCEPTCON). The socket's file exists from
+    its bind on, a moment before its server listens; a client that connects in between is
+    refused."""
+    with open("/proc/net/unix") as sockets:
+        for line in list(sockets)[1:]:
+            fields = line.split()
+            if len(fields) >= 8 and fields[3] == "00010000" and fields[7] == path:
+                return True
+    return False
+
+
 class SilentListener:
     """A Unix socket that accepts connections and never answers on them: an X server or a bus
     that hangs. path is a file system path or, starting with "@", an abstract socket name. Use

@@ -128,8 +128,15 @@ class GnomeSession(XwaylandSide):
         self.pipewire = self.processes.start(["pipewire"], env=self.env,
                                              stdout=self._log("pipewire"),
                                              stderr=subprocess.STDOUT)
+        # WirePlumber 0.5 connects once and ends when PipeWire's socket is not there yet.
         socket = os.path.join(self.runtime, "pipewire-0")
-        desktop.wait_until("PipeWire to listen", lambda: os.path.exists(socket), 10)
+
+        def listens():
+            if self.pipewire.poll() is not None:
+                raise Failure(f"PipeWire ended at start (exit code {self.pipewire.returncode})")
+            return desktop.unix_socket_listens(socket)
+
+        desktop.wait_until(f"PipeWire to listen on {socket}", listens, 20, 0.05)
         self.wireplumber = self.processes.start(["wireplumber"], env=self.env,
                                                 stdout=self._log("wireplumber"),
                                                 stderr=subprocess.STDOUT)
