@@ -24,6 +24,7 @@ import time
 
 import desktop
 from desktop import Failure, expect
+from session_bed import SessionBed
 from wayland_session import XwaylandSide
 
 from gi.repository import Gio, GLib
@@ -31,7 +32,6 @@ from gi.repository import Gio, GLib
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
 BTN_LEFT = 0x110
-X11_SOCKETS = "/tmp/.X11-unix"
 
 
 DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
@@ -43,7 +43,7 @@ FRACTIONAL_SCALING = "scale-monitor-framebuffer"
 XWAYLAND_NATIVE_SCALING = "xwayland-native-scaling"
 
 
-class GnomeSession(XwaylandSide):
+class GnomeSession(SessionBed, XwaylandSide):
     daemons = ("mutter", "pipewire", "wireplumber")  # whose logs tell of a failure
 
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
@@ -60,7 +60,7 @@ class GnomeSession(XwaylandSide):
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
                  pipewire=True, scale=None, fractional=False, native=False, primary=0,
                  animated_player=False):
-        self.processes, self.work = processes, work
+        self._prepare(processes, work)
         self.monitors, self.animated_player = monitors, animated_player
         # The user's remote-desktop session records the primary monitor: it moves in its device
         # pixels, which the monitor's scale divides into a Wayland window's logical ones.
@@ -75,19 +75,6 @@ class GnomeSession(XwaylandSide):
             features = [FRACTIONAL_SCALING, *([XWAYLAND_NATIVE_SCALING] if native else [])]
             settings = (*settings,
                         ("org.gnome.mutter experimental-features", repr(features)))
-        work = os.path.abspath(work)
-        self.runtime = os.path.join(work, "runtime")
-        os.makedirs(self.runtime, mode=0o700)
-        os.chmod(self.runtime, 0o700)
-        self.home = os.path.join(work, "home")
-        os.makedirs(self.home, exist_ok=True)
-        base = desktop.clean_environment()
-        base.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.home,
-                    XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
-                    NO_AT_BRIDGE="1")
-        self.env = base
-        self._logs = []
         self._start_bus()
         # GNOME's settings (dconf on this bus) before mutter starts, e.g.
         # ("org.gnome.desktop.peripherals.mouse left-handed", "true"); each is read back.
@@ -100,7 +87,6 @@ class GnomeSession(XwaylandSide):
                                  timeout=desktop.TOOL_TIMEOUT).stdout.strip()
             if now != value:
                 raise Failure(f"the setting {key} is {now}, not {value}")
-        self.pipewire = self.wireplumber = None
         if pipewire:
             self.start_pipewire()
         self.mutter = None
@@ -112,50 +98,9 @@ class GnomeSession(XwaylandSide):
             if scale is not None:
                 self.set_scale(scale)
 
-    def _log(self, name):
-        log = open(os.path.join(self.work, f"{name}.log"), "w")
-        self._logs.append(log)
-        return log
-
-    def _start_bus(self):
-        bus = desktop.SessionBus(self.processes, self.env, f"unix:path={self.runtime}/bus",
-                                 log=self._log("dbus"))
-        self.bus_process = bus.process
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
-
-    def start_pipewire(self):
-        """PipeWire and WirePlumber (again, after stop_pipewire)."""
-        self.pipewire = self.processes.start(["pipewire"], env=self.env,
-                                             stdout=self._log("pipewire"),
-                                             stderr=subprocess.STDOUT)
-        # WirePlumber 0.5 connects once and ends when PipeWire's socket is not there yet.
-        socket = os.path.join(self.runtime, "pipewire-0")
-
-        def listens():
-            if self.pipewire.poll() is not None:
-                raise Failure(f"PipeWire ended at start (exit code {self.pipewire.returncode})")
-            return desktop.unix_socket_listens(socket)
-
-        desktop.wait_until(f"PipeWire to listen on {socket}", listens, 20, 0.05)
-        self.wireplumber = self.processes.start(["wireplumber"], env=self.env,
-                                                stdout=self._log("wireplumber"),
-                                                stderr=subprocess.STDOUT)
-
-    def stop_pipewire(self):
-        """Ends PipeWire and WirePlumber, as a crashing or restarting PipeWire would go."""
-        for process in (self.wireplumber, self.pipewire):
-            if process is not None:
-                self.processes.stop(process)
-        self.pipewire = self.wireplumber = None
-        socket = os.path.join(self.runtime, "pipewire-0")
-        desktop.wait_until("PipeWire's socket to go", lambda: not os.path.exists(socket), 5)
-
     def _start_mutter(self, monitors):
-        # What systemd-tmpfiles makes at boot on every desktop (tmpfiles.d/x11.conf); mutter 48
-        # starts no Xwayland without it.
-        if not os.path.isdir(X11_SOCKETS):
-            os.makedirs(X11_SOCKETS, exist_ok=True)
-            os.chmod(X11_SOCKETS, 0o1777)
+        # mutter 48 starts no Xwayland without the X11 sockets folder.
+        self._make_x11_sockets_folder()
         log_path = os.path.join(self.work, "mutter.log")
         argv = ["mutter", "--headless", "--wayland"]
         for width, height in monitors:

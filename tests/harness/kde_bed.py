@@ -41,12 +41,12 @@ import subprocess
 
 import desktop
 from desktop import Failure, expect
+from session_bed import SessionBed
 from wayland_session import Hand, XwaylandSide
 
 from gi.repository import Gio, GLib
 
 KWIN = "org.kde.KWin"
-X11_SOCKETS = "/tmp/.X11-unix"
 # KService reads the menu as plain XML: it needs no document type declaration.
 MINIMAL_MENU = """<Menu>
   <Name>Applications</Name>
@@ -64,7 +64,7 @@ def grant_entry(executable):
             "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
 
 
-class KdeSession(XwaylandSide):
+class KdeSession(SessionBed, XwaylandSide):
     daemons = ("kwin", "pipewire", "wireplumber")  # whose logs tell of a failure
 
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
@@ -73,23 +73,12 @@ class KdeSession(XwaylandSide):
     use fake input, the user's always among them."""
 
     def __init__(self, processes, work, user, grants=(), size=(1920, 1080)):
-        self.processes, self.work = processes, os.path.abspath(work)
+        self._prepare(processes, work)
         self.user_program = user
         self.width, self.height = size
-        self.runtime = os.path.join(self.work, "runtime")
-        os.makedirs(self.runtime, mode=0o700)
-        os.chmod(self.runtime, 0o700)
-        self.home = os.path.join(self.work, "home")
-        env = desktop.clean_environment()
-        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
-                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
-                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"), NO_AT_BRIDGE="1")
-        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
-            os.makedirs(env[key], exist_ok=True)
+        env = self.env
         for key in ("KDE_FULL_SESSION", "KDE_SESSION_VERSION"):
             env.pop(key, None)
-        self.env = env
         self.applications = os.path.join(env["XDG_DATA_HOME"], "applications")
         os.makedirs(self.applications, exist_ok=True)
         menus = os.path.join(env["XDG_CONFIG_HOME"], "menus")
@@ -98,33 +87,11 @@ class KdeSession(XwaylandSide):
             f.write(MINIMAL_MENU)
         for executable in (user, *grants):
             self.grant(executable)
-        self._logs = []
-        bus = desktop.SessionBus(processes, self.env, f"unix:path={self.runtime}/bus",
-                                 log=self._log("dbus"))
-        self.bus_process = bus.process
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
-        self.pipewire = processes.start(["pipewire"], env=self.env, stdout=self._log("pipewire"),
-                                        stderr=subprocess.STDOUT)
-        # WirePlumber 0.5 connects once and ends when PipeWire's socket is not there yet.
-        socket = os.path.join(self.runtime, "pipewire-0")
-
-        def listens():
-            if self.pipewire.poll() is not None:
-                raise Failure(f"PipeWire ended at start (exit code {self.pipewire.returncode})")
-            return desktop.unix_socket_listens(socket)
-
-        desktop.wait_until(f"PipeWire to listen on {socket}", listens, 20, 0.05)
-        self.wireplumber = processes.start(["wireplumber"], env=self.env,
-                                           stdout=self._log("wireplumber"),
-                                           stderr=subprocess.STDOUT)
+        self._start_bus()
+        self.start_pipewire()
         self._start_kwin_answering()
         self.user_size = self._logical_size()
         self.scale = self.player_scale = 1.0
-
-    def _log(self, name):
-        log = open(os.path.join(self.work, f"{name}.log"), "w")
-        self._logs.append(log)
-        return log
 
     def grant(self, executable):
         """Writes the desktop entry that lets executable use KWin's fake input."""
@@ -146,10 +113,7 @@ class KdeSession(XwaylandSide):
         raise Failure(f"KWin's Xwayland did not answer an X client in {attempts} starts")
 
     def _start_kwin(self):
-        # What systemd-tmpfiles makes at boot on every desktop (tmpfiles.d/x11.conf).
-        if not os.path.isdir(X11_SOCKETS):
-            os.makedirs(X11_SOCKETS, exist_ok=True)
-            os.chmod(X11_SOCKETS, 0o1777)
+        self._make_x11_sockets_folder()
         binary = shutil.which("kwin_wayland")
         expect(binary is not None, "no kwin_wayland on the PATH (Debian's kwin-wayland)")
         argv = ["--virtual", "--width", str(self.width), "--height", str(self.height),

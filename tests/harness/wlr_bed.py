@@ -36,6 +36,7 @@ import subprocess
 
 import desktop
 from desktop import Failure, expect
+from session_bed import SessionBed
 from wayland_session import Hand, XwaylandSide
 
 MAIN_OUTPUT = "HEADLESS-1"
@@ -55,7 +56,7 @@ def compositor_version(name):
     return tuple(int(part or 0) for part in found.groups()) if found else None
 
 
-class WlrSession(XwaylandSide):
+class WlrSession(SessionBed, XwaylandSide):
     daemons = ("compositor", "dbus")  # whose logs tell of a failure
 
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
@@ -64,27 +65,15 @@ class WlrSession(XwaylandSide):
     compositor makes, HEADLESS-1 at the origin and the others to its right."""
 
     def __init__(self, processes, work, user, compositor="sway", outputs=1):
-        self.processes, self.work = processes, os.path.abspath(work)
-        self.user_program, self.compositor_name = user, compositor
         account = pwd.getpwnam(COMPOSITOR_USER)
         # The compositor's user must reach its runtime folder through the test's own.
-        os.chmod(self.work, 0o711)
-        self.runtime = os.path.join(self.work, "runtime")
+        os.chmod(work, 0o711)
+        self._prepare(processes, work, runtime_owner=account)
+        self.user_program, self.compositor_name = user, compositor
         compositor_home = os.path.join(self.work, "compositor-home")
-        for folder in (self.runtime, compositor_home):
-            os.makedirs(folder, mode=0o700)
-            os.chown(folder, account.pw_uid, account.pw_gid)
-        self.home = os.path.join(self.work, "home")
-        os.makedirs(self.home)
-        env = desktop.clean_environment()
-        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, NO_AT_BRIDGE="1",
-                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
-        self.env = env
-        self._logs = []
-        bus = desktop.SessionBus(processes, self.env, f"unix:path={self.runtime}/bus",
-                                 log=self._log("dbus"))
-        self.bus_process = bus.process
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        os.makedirs(compositor_home, mode=0o700)
+        os.chown(compositor_home, account.pw_uid, account.pw_gid)
+        self._start_bus()
         self._start_compositor(account, compositor_home, outputs)
         self.scale = self.player_scale = 1.0
         self.user = None
@@ -97,11 +86,6 @@ class WlrSession(XwaylandSide):
         self._place_outputs()
         # Where a user's pointer is when they start a program: on their main screen.
         self.user.move(10, 10)
-
-    def _log(self, name):
-        log = open(os.path.join(self.work, f"{name}.log"), "w")
-        self._logs.append(log)
-        return log
 
     def _start_compositor(self, account, home, outputs):
         binary = shutil.which(self.compositor_name)
