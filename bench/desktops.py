@@ -286,11 +286,11 @@ def gnome_session(args, work, ticks):
     # The GNOME bed, its player and its user, with Debian's GObject bindings.
     from firefox_player import FirefoxPlayer
     from gnome_bed import GnomeSession
-    from wayland_session import Run
+    from wayland_session import WaylandRun
 
     with desktop.Processes() as processes:
         bed = GnomeSession(processes, work, monitors=(SCREEN,))
-        run = Run(processes, Options(args), work, bed)
+        run = WaylandRun(processes, Options(args), work, bed)
         player = FirefoxPlayer(processes, bed, work, prompts=False)
         daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.mutter.pid]
         figures = wayland_watch(run, "GNOME", daemons, ticks, player=player)
@@ -298,7 +298,7 @@ def gnome_session(args, work, ticks):
         for offset in MOVE_OFFSETS:
             folder = os.path.join(work, f"move{offset}")
             os.makedirs(folder)
-            moves = Run(processes, Options(args), folder, bed)
+            moves = WaylandRun(processes, Options(args), folder, bed)
             latency[offset] = move_before_tick(moves, player, offset)
             moves.user.close()
             print(f"  a move {abs(offset)} ms {'before' if offset > 0 else 'after'} a tick: "
@@ -309,22 +309,22 @@ def gnome_session(args, work, ticks):
 
 def kde_session(args, work, ticks):
     from kde_bed import KdeSession
-    from wayland_session import Run
+    from wayland_session import WaylandRun
 
     with desktop.Processes() as processes:
         bed = KdeSession(processes, work, args.kde_user, grants=[args.verrimot], size=SCREEN)
-        run = Run(processes, Options(args), work, bed)
+        run = WaylandRun(processes, Options(args), work, bed)
         daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.kwin.pid]
         return wayland_watch(run, "KDE Plasma", daemons, ticks)
 
 
 def wlr_session(args, work, ticks):
     from wlr_bed import WlrSession
-    from wayland_session import Run
+    from wayland_session import WaylandRun
 
     with desktop.Processes() as processes:
         bed = WlrSession(processes, work, args.wlr_user, compositor="sway")
-        run = Run(processes, Options(args), work, bed)
+        run = WaylandRun(processes, Options(args), work, bed)
         daemons = [bed.bus_process.pid, bed.compositor.pid]
         return wayland_watch(run, "sway", daemons, ticks)
 

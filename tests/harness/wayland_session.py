@@ -8,8 +8,8 @@ the coordinates the user moves in), .player_scale (how many of those make one of
 logical pixels), new_user() (the person at the desk: move, glide, click, close) and logs().
 
 Player is the "video": a full-screen native Wayland window (wayland_player.py) that logs the
-buttons it receives, where a player in a browser would receive them. Run is the program on the
-bed: it finds the program's boxes (Xwayland windows, by their class) and clicks their OK
+buttons it receives, where a player in a browser would receive them. WaylandRun is the program
+on the bed: it finds the program's boxes (Xwayland windows, by their class) and clicks their OK
 buttons as the user. Below them, the parts of a scenario that every Wayland suite plays the
 same: the start-up, the checks of the clicks and of the farewell, and a whole session.
 """
@@ -146,6 +146,13 @@ class XwaylandSide:
         logical pixels."""
         return (point[0] / self.player_scale, point[1] / self.player_scale)
 
+    def click_slack(self):
+        """How far, in the player's logical pixels, a click may land from the click point as
+        the player sees it: exactly there where the user's pixels are the player's, within one
+        where the pointer moves in device pixels that a scale need not divide into whole
+        logical ones (mutter's and wlroots' at 125 % or 150 %)."""
+        return 0 if self.player_scale == 1 else 1
+
 
 class Hand:
     """What the beds' scripted users share: a glide and a click made of their own move(x, y)
@@ -232,7 +239,7 @@ class Player(ButtonLog):
         return [(float(f[0]), f[1], int(f[2]), (int(f[3]), int(f[4]))) for f in self._lines()
                 if len(f) == 5 and f[1] in ("press", "release") and float(f[0]) >= since]
 
-class Run:
+class WaylandRun:
     """The program on a Wayland bed, with the player full screen and the user at the desk
     (bed.new_user())."""
 
@@ -337,7 +344,7 @@ def run_scenario(processes, args, work, bed, scenario, name):
     (and kept under args.artifacts/name)."""
     run = None
     try:
-        run = Run(processes, args, work, bed)
+        run = WaylandRun(processes, args, work, bed)
         scenario(run)
     except BaseException:
         if run is not None:
@@ -347,7 +354,7 @@ def run_scenario(processes, args, work, bed, scenario, name):
         raise
 
 
-def start_up(run):
+def start_to_video(run):
     """From the start to the notice dismissed by the user, who then starts the full-screen
     video and moves the pointer during the pause, which deactivates nothing. Returns when the
     notice was dismissed."""
@@ -366,10 +373,10 @@ def start_up(run):
     return dismissed
 
 
-def expect_clicks_at_point(run, clicks, slack=0):
+def expect_clicks_at_point(run, clicks, slack=None):
     """The clicks are primary ones at the click point as the player sees it, within slack of
-    the player's logical pixels (where the pointer moves in device pixels, a scale may not
-    divide them into whole logical ones)."""
+    the player's logical pixels (by default the bed's click_slack())."""
+    slack = run.bed.click_slack() if slack is None else slack
     want = run.bed.seen_by_player(run.bed.click_point())
     for _, _, button, position in clicks:
         expect(button == 1, f"the player saw button {button}, not the primary button 1")
@@ -378,7 +385,7 @@ def expect_clicks_at_point(run, clicks, slack=0):
                f"({want[0]:g}, {want[1]:g})")
 
 
-def expect_clicks(run, clicks, dismissed, slack=0):
+def expect_clicks(run, clicks, dismissed, slack=None):
     """The clicks are primary ones at the click point (expect_clicks_at_point), one a period
     from the first tick on."""
     expect_clicks_at_point(run, clicks, slack)
@@ -398,12 +405,12 @@ def farewell_at_next_tick(run, clicks, what):
     return farewell
 
 
-def watched_session(run, ticks=4, step=(1, 0), slack=0):
+def watched_session(run, ticks=4, step=(1, 0), slack=None):
     """Notice, clicks on the native Wayland window at the click point, a move by step that the
     next tick notices without clicking, the farewell above the full-screen window, the closing
     cue and the end with code 0; and not a file written all the while."""
     before = run.folders.listing()
-    dismissed = start_up(run)
+    dismissed = start_to_video(run)
     point = run.bed.click_point()
     clicks = run.player.wait_for_clicks(ticks, dismissed,
                                         FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
@@ -449,9 +456,9 @@ def session_bus_killed(run, dismiss=None):
     the farewell is dismissed. Where the compositor goes down with the bus and takes Xwayland
     with it, the program cannot show a box: it says on standard error that it lost its display,
     and ends with exit code 1. dismiss(run, box) dismisses the farewell without the bus."""
-    dismissed = start_up(run)
+    dismissed = start_to_video(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
-    expect_clicks(run, clicks, dismissed, slack=0 if run.bed.scale == 1 else 1)
+    expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)
     cpu = desktop.cpu_seconds(run.process.pid)
     killed = time.monotonic()

@@ -116,7 +116,7 @@ class TitleHistory:
 # --- one run: Xvfb, window manager, browser, program ----------------------------------------
 
 
-class Run:
+class BrowserRun:
     def __init__(self, processes, args, work, window_manager, mapping):
         self.args, self.work, self.processes = args, work, processes
         home = os.path.join(work, "home")
@@ -403,7 +403,7 @@ def main():
     window_manager, mapping = SCENARIOS[args.scenario]
     with tempfile.TemporaryDirectory(prefix="verrimot-browser-") as work:
         with desktop.Processes() as processes:
-            run = Run(processes, args, work, window_manager, mapping)
+            run = BrowserRun(processes, args, work, window_manager, mapping)
             try:
                 session(run)
             except BaseException:

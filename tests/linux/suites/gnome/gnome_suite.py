@@ -30,15 +30,8 @@ from desktop import Failure, expect
 from firefox_player import FirefoxPlayer
 from gnome_bed import GnomeSession
 from timeline import FIRST_TICK, PERIOD
-from wayland_session import (BOX_CLASS, farewell_at_next_tick, run_scenario,
-                             start_up, watched_session)
-
-
-def expect_clicks(run, clicks, dismissed):
-    """The clicks at the click point as the player sees it: exactly there on an unscaled
-    monitor, and within a logical pixel of it on a scaled one, where mutter's pointer moves in
-    device pixels and the player's positions are whole logical pixels."""
-    wayland_session.expect_clicks(run, clicks, dismissed, slack=0 if run.bed.scale == 1 else 1)
+from wayland_session import (BOX_CLASS, expect_clicks, farewell_at_next_tick, run_scenario,
+                             start_to_video, watched_session)
 
 
 # --- scenarios ------------------------------------------------------------------------------
@@ -47,8 +40,9 @@ def expect_clicks(run, clicks, dismissed):
 def session(run, ticks=4, step=(1, 0)):
     """Notice, clicks on the native Wayland window at the click point, a one-pixel move that
     the next tick notices without clicking, the farewell above the full-screen window, the
-    closing cue and the end with code 0."""
-    watched_session(run, ticks, step, slack=0 if run.bed.scale == 1 else 1)
+    closing cue and the end with code 0; on a scaled monitor the clicks land within a logical
+    pixel of the click point, as mutter's pointer moves in device pixels."""
+    watched_session(run, ticks, step)
 
 
 def left_handed(run):
@@ -59,7 +53,7 @@ def left_handed(run):
 def two_clicks(run):
     """The start-up and two clicks at the click point; returns them, and the moment, half a
     second after the second, from which on nothing should click."""
-    dismissed = start_up(run)
+    dismissed = start_to_video(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
     time.sleep(0.5)

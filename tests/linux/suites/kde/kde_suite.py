@@ -30,8 +30,8 @@ from desktop import Failure, expect
 from kde_bed import KdeSession
 from odd_paths import GRANTABLE, copy_at
 from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
-from wayland_session import (BOX_CLASS, Player, Run, expect_clicks, run_scenario,
-                             start_up, watched_session)
+from wayland_session import (BOX_CLASS, Player, WaylandRun, expect_clicks, run_scenario,
+                             start_to_video, watched_session)
 
 # The plugin names of the KWin scripts of the program's first instance, in slot 0, and of a
 # second one beside it, in slot 1.
@@ -146,7 +146,7 @@ def reader_stopped(run):
     """The program's KWin script is unloaded from outside: no position comes any more, so the
     next tick's click is held back (it waits for KWin to say the script is still loaded, and
     KWin says it is not), the tick after deactivates, and nothing clicks after the unload."""
-    dismissed = start_up(run)
+    dismissed = start_to_video(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)
     expect(run.bed.script_loaded(POINTER_SCRIPT), "the program's KWin script is not loaded")
@@ -167,7 +167,7 @@ def no_grant(args, work, processes):
     error box and standard error say how to get the permission, and the program ends with exit
     code 1; the full-screen window sees no move and no click."""
     bed = KdeSession(processes, work, args.user)
-    run = Run(processes, args, work, bed)
+    run = WaylandRun(processes, args, work, bed)
     run.player = Player(processes, bed, work, motion=True)
     run.start()
     box, _ = run.wait_for_box("the error box", 30)

@@ -28,7 +28,7 @@ from checks import LATE, end_after_farewell
 from desktop import Failure, expect
 from timeline import FIRST_TICK, PERIOD, TITLE
 from wayland_session import (expect_clicks, farewell_at_next_tick, run_scenario,
-                             start_up, watched_session)
+                             start_to_video, watched_session)
 from wlr_bed import MAIN_OUTPUT, WlrSession, compositor_version
 
 SKIPPED = 77
@@ -56,7 +56,7 @@ def scaled(run):
     """A scaled output (125 %): the pointer moves and is read in the output's device pixels,
     which the screen is measured in, so the clicks land on the click point of the picture,
     within a logical pixel of the player's, and a move still ends it."""
-    watched_session(run, ticks=3, slack=1)
+    watched_session(run, ticks=3)
 
 
 def hidden_pointer(run):
@@ -65,7 +65,7 @@ def hidden_pointer(run):
     clicking where it was. The user's real move shows the pointer again, its position arrives,
     and the next tick says farewell without clicking."""
     run.player_options = {"hide_pointer": True}
-    dismissed = start_up(run)
+    dismissed = start_to_video(run)
     clicks = run.player.wait_for_clicks(3, dismissed, FIRST_TICK + 2 * PERIOD + LATE + 3)
     expect_clicks(run, clicks, dismissed)
     states = run.player.pointer_states()
@@ -91,7 +91,7 @@ def second_output(run):
     """Two outputs side by side. The pointer taken to the other output and brought back to the
     very same pixel between two ticks is not a move (the compositor says enter and no position);
     taken there to stay, the next tick says farewell, and nothing clicks on either output."""
-    dismissed = start_up(run)
+    dismissed = start_to_video(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
     expect_clicks(run, clicks, dismissed)
     point = run.bed.click_point()
@@ -123,7 +123,7 @@ def layout_changed(change):
         the old layout is no particular spot of the new one, so the next tick says farewell
         instead of clicking, and nothing clicks afterwards."""
         what, apply = change
-        dismissed = start_up(run)
+        dismissed = start_to_video(run)
         clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
         expect_clicks(run, clicks, dismissed)
         time.sleep(0.3)
@@ -141,7 +141,7 @@ def bus_dies(run):
     clicks go on, and a move still ends the program. The player stands for a browser, which
     outlives its bus; it is given none, since GTK would end with it."""
     run.player_options = {"bus": False}
-    dismissed = start_up(run)
+    dismissed = start_to_video(run)
     clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + LATE + 3)
     expect_clicks(run, clicks, dismissed)
     run.processes.stop(run.bed.bus_process)

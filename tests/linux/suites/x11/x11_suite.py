@@ -52,7 +52,7 @@ NO_XTEST = ("Verrimot cannot click on this X display: its X server has no XTest 
 # --- one run of the program -----------------------------------------------------------------
 
 
-class Run:
+class X11Run:
     """An Xvfb of the given size with its session bus, a listener on it and a HOME whose sound
     device is captured (or missing); start() starts verrimot there. With a window manager, it
     manages the screen and the test player shows full screen before the program starts."""
@@ -333,7 +333,7 @@ def expect_tick_times(presses, dismissed):
 # --- the parts of a session -----------------------------------------------------------------
 
 
-def start_up(run, monitor, **environment):
+def start_to_click_point(run, monitor, **environment):
     """From the start to the pointer on the click point of monitor (x, y, width, height);
     moves meanwhile have no effect. Returns (when the notice was dismissed, the click point
     in root-window pixels)."""
@@ -384,7 +384,7 @@ def session(run, width, height, step):
     next tick notices without clicking, farewell, deactivation cue, the end with code 0; and
     not a file written all the while."""
     before = run.folders.listing()
-    dismissed, point = start_up(run, (0, 0, width, height))
+    dismissed, point = start_to_click_point(run, (0, 0, width, height))
     run.listener.wait_for(f"{TICKS} clicks", TICKS, "release", dismissed,
                           FIRST_TICK + (TICKS - 1) * PERIOD + WAIT)
     pairs = run.clicks()
@@ -413,7 +413,7 @@ def left_handed(run, width, height):
     server sees physical button 3 pressed; the player, after the mapping, button 1."""
     desktop.run_tool(run.display, ["xmodmap", "-e", "pointer = 3 2 1"])
     run.physical_button = 3
-    dismissed, point = start_up(run, (0, 0, width, height))
+    dismissed, point = start_to_click_point(run, (0, 0, width, height))
     short_watch(run, dismissed, point, cues=("act", "deac"))
 
 
@@ -468,7 +468,7 @@ def no_xtest(run, width, height):
 def farewell_held_open(run, width, height):
     """A move before the first tick: that tick deactivates without a click, and while the
     farewell stays open nothing clicks, nothing more plays and the process stays."""
-    dismissed, point = start_up(run, (0, 0, width, height))
+    dismissed, point = start_to_click_point(run, (0, 0, width, height))
     desktop.move_pointer(run.display, point[0], point[1] + 1)
     farewell, shown = run.wait_for_box("the farewell box at the first tick", FIRST_TICK + WAIT)
     expect_about("farewell after the notice was dismissed (at the first tick)",
@@ -486,7 +486,7 @@ def farewell_held_open(run, width, height):
 def no_sound_device(run, width, height):
     """With no usable sound device the cues are silent and nothing else changes: the clicks,
     the farewell, the end with exit code 0, and not a word on standard error."""
-    dismissed, point = start_up(run, (0, 0, width, height))
+    dismissed, point = start_to_click_point(run, (0, 0, width, height))
     short_watch(run, dismissed, point, cues=())
 
 
@@ -497,7 +497,7 @@ def primary_monitor_away_from_origin(run, width, height):
     monitor = (500, 300, 1366, 768)
     subprocess.run([run.args.monitor_tool, "{2}x{3}+{0}+{1}".format(*monitor)], env=run.env,
                    check=True, timeout=desktop.TOOL_TIMEOUT)
-    dismissed, point = start_up(run, monitor)
+    dismissed, point = start_to_click_point(run, monitor)
     short_watch(run, dismissed, point, cues=("act", "deac"))
 
 
@@ -507,7 +507,7 @@ def primary_monitor_moves(run, width, height):
     program's pointer position is on the primary monitor, so the next tick reads a position
     other than the click point and deactivates without a click. A program that kept the
     monitor's old place would go on clicking."""
-    dismissed, point = start_up(run, (0, 0, width, height))
+    dismissed, point = start_to_click_point(run, (0, 0, width, height))
     run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + WAIT)
     expect_clicks_at(run.clicks(), point)
     time.sleep(0.5)
@@ -530,7 +530,7 @@ def layout(run, width, height, outputs, primary, change=None):
     the boxes are centred on it and wholly on it. A change of that monitor while clicking (its
     size, its place, another one made primary) ends the watch at the next tick, without a click
     at the old point, the farewell on the primary monitor of that moment."""
-    dismissed, point = start_up(run, run.monitor)
+    dismissed, point = start_to_click_point(run, run.monitor)
     if change is None:
         short_watch(run, dismissed, point, cues=("act", "deac"))
         return
@@ -630,7 +630,7 @@ def wall_clock_steps(run, width, height):
     set_offset(0)
     run.env.update(LD_PRELOAD=LIBFAKETIME, FAKETIME_TIMESTAMP_FILE=offset,
                    FAKETIME_NO_CACHE="1", FAKETIME_DONT_FAKE_MONOTONIC="1")
-    dismissed, point = start_up(run, (0, 0, width, height))
+    dismissed, point = start_to_click_point(run, (0, 0, width, height))
     with open(f"/proc/{run.process.pid}/maps") as maps:
         expect(LIBFAKETIME in maps.read(), "libfaketime is not loaded into the program")
     ticks = 9
@@ -828,7 +828,8 @@ def press_held(run, width, height):
     the process continued. The release follows the press all the same, and only then does the
     program end, by the signal. (Were the signal taken at once, between the two, the X server
     would keep button 1 pressed after the program had gone.)"""
-    dismissed, point = start_up(run, (0, 0, width, height), LD_PRELOAD=run.args.stop_after_press)
+    dismissed, point = start_to_click_point(run, (0, 0, width, height),
+                                            LD_PRELOAD=run.args.stop_after_press)
 
     def stopped():
         with open(f"/proc/{run.process.pid}/stat") as stat:
@@ -853,7 +854,7 @@ def x_server_gone(run, width, height):
     """The X server goes away while the program clicks (the display's server crashed): the
     program says so on standard error in its own words, not Xlib's, and ends with exit code 1
     at once, without spinning."""
-    dismissed, point = start_up(run, (0, 0, width, height))
+    dismissed, point = start_to_click_point(run, (0, 0, width, height))
     run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
     run.processes.stop(run.xvfb.process)
     code, _ = run.wait_for_end(5, "the program to end after its X server went")
@@ -931,7 +932,7 @@ def main():
         else:
             scenario, width, height, *extra = SCENARIOS[args.scenario]
             with desktop.Processes() as processes:
-                run = Run(processes, args, work, width, height,
+                run = X11Run(processes, args, work, width, height,
                           sound=scenario is not no_sound_device, xtest=scenario is not no_xtest,
                           window_manager=WINDOW_MANAGER_OF.get(args.scenario),
                           layout=extra[:2] if scenario is layout else None,
