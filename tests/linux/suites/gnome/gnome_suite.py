@@ -29,7 +29,7 @@ from checks import LATE, WAIT, end_after_farewell, expect_cues, expect_own_messa
 from desktop import Failure, expect
 from firefox_player import FirefoxPlayer
 from gnome_bed import GnomeSession
-from timeline import FIRST_TICK, PERIOD
+from timeline import FIRST_TICK, PERIOD, sessions_it_works_in
 from wayland_session import (BOX_CLASS, expect_clicks, farewell_at_next_tick, run_scenario,
                              start_to_video, watched_session)
 
@@ -269,8 +269,7 @@ def refused_without_mutter(args, work, processes):
     env = dict(bed.env, DISPLAY=xvfb.display, WAYLAND_DISPLAY="wayland-0",
                XDG_SESSION_TYPE="wayland")
     env.pop("XAUTHORITY", None)
-    sentence = ("It works in X11 sessions, GNOME's Wayland session, KDE Plasma's Wayland "
-                "session and the sessions of sway 1.12")
+    sentence = sessions_it_works_in(args.verrimot)
     silent = f"@verrimot-silent-bus-{os.getpid()}"
     cases = [
         ("a session bus without mutter", env),

@@ -29,7 +29,7 @@ from checks import (WAIT, ProgramFolders, end_after_farewell, expect_about, expe
 from desktop import Failure, expect
 from kde_bed import KdeSession
 from odd_paths import GRANTABLE, copy_at
-from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE, sessions_it_works_in
 from wayland_session import (BOX_CLASS, Player, WaylandRun, expect_clicks, run_scenario,
                              start_to_video, watched_session)
 
@@ -262,8 +262,7 @@ def refused_elsewhere(args, work, processes):
     # The X server stands for the session's Xwayland, for the box.
     env = dict(xvfb.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, WAYLAND_DISPLAY="wayland-0",
                XDG_SESSION_TYPE="wayland")
-    sentence = ("It works in X11 sessions, GNOME's Wayland session, KDE Plasma's Wayland "
-                "session and the sessions of sway 1.12")
+    sentence = sessions_it_works_in(args.verrimot)
     for name, current in (("KDE without KWin", "KDE"), ("Sway", "sway")):
         code, said = run_until_box(args, xvfb, dict(env, XDG_CURRENT_DESKTOP=current), name)
         print(f"{name}: exit code {code}, standard error {said!r}")

@@ -26,7 +26,7 @@ import time
 import desktop
 from checks import LATE, end_after_farewell
 from desktop import Failure, expect
-from timeline import FIRST_TICK, PERIOD, TITLE
+from timeline import FIRST_TICK, PERIOD, TITLE, sessions_it_works_in
 from wayland_session import (expect_clicks, farewell_at_next_tick, run_scenario,
                              start_to_video, watched_session)
 from wlr_bed import MAIN_OUTPUT, WlrSession, compositor_version
@@ -173,8 +173,7 @@ def refused(args, work, processes):
     print(f"exit code {code}, standard error {said!r}")
     expect(code == 1, f"exit code {code}, expected 1")
     for words in ("Verrimot cannot work in this Wayland session: its compositor offers no ",
-                  "ext_image_copy_capture_manager_v1", "It works in X11 sessions",
-                  "sway 1.12, labwc 0.20"):
+                  "ext_image_copy_capture_manager_v1", sessions_it_works_in(args.verrimot)):
         expect(words in said, f"standard error {said!r} does not say {words!r}")
 
 

@@ -26,7 +26,8 @@ import desktop
 from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell,
                     expect_about, expect_cues, expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
-from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE
+from timeline import (CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE,
+                      sessions_it_works_in)
 from xinput import Listener
 
 TICKS = 10  # how many clicks a full session watches
@@ -35,15 +36,17 @@ TICKS = 10  # how many clicks a full session watches
 # earlier tick was delivered.
 DRIFT = 0.02  # how far the last ticks may drift from their due times
 
-# What the program says, in its box and on standard error, when it refuses a Wayland session.
-WAYLAND_REFUSAL = (
-    "Verrimot cannot work in this Wayland session: there it can neither move the pointer nor "
-    "click, nor see where the pointer is. It works in X11 sessions, GNOME's Wayland session, "
-    "KDE Plasma's Wayland session and the sessions of sway 1.12, labwc 0.20 and other "
-    "compositors on wlroots 0.20: log out, choose an X11 session (named \"on Xorg\" or "
-    '"(X11)"), GNOME, Plasma or a wlroots session such as Sway or labwc on the login screen, '
-    "and start Verrimot again."
-)
+
+def wayland_refusal(verrimot):
+    """What the program says, in its box and on standard error, when it refuses a Wayland
+    session; the sessions it works in are named as its --help names them."""
+    return ("Verrimot cannot work in this Wayland session: there it can neither move the pointer "
+            f"nor click, nor see where the pointer is. {sessions_it_works_in(verrimot)}: log "
+            "out, choose an X11 session (named \"on Xorg\" or \"(X11)\"), GNOME, Plasma or a "
+            "wlroots session such as Sway or labwc on the login screen, and start Verrimot "
+            "again.")
+
+
 # ... and on an X server without XTest.
 NO_XTEST = ("Verrimot cannot click on this X display: its X server has no XTest extension, "
             "through which programs press the mouse buttons.")
@@ -437,7 +440,7 @@ def wayland_refused(run, width, height):
         code, _ = run.wait_for_end(15, f"{name}: the program to end after the refusal")
         print(f"{name}: exit code {code}")
         expect(code == 1, f"{name}: exit code {code}, expected 1")
-        expect(run.stderr() == WAYLAND_REFUSAL + "\n",
+        expect(run.stderr() == wayland_refusal(run.args.verrimot) + "\n",
                f"{name}: standard error {run.stderr()!r}, expected the refusal")
         expect(desktop.pointer_position(run.display) == (10, 10), f"{name}: the pointer moved")
         expect(not run.clicks(), f"{name}: the program clicked: {run.clicks()}")
@@ -723,7 +726,7 @@ def expect_no_display(args, name, env, reason):
     expect(done.returncode == 1, f"{name}: exit code {done.returncode}, expected 1")
     expect_own_message(done.stderr, name)
     if reason is None:
-        expect(done.stderr == WAYLAND_REFUSAL + "\n",
+        expect(done.stderr == wayland_refusal(args.verrimot) + "\n",
                f"{name}: standard error {done.stderr!r}, expected the Wayland refusal")
     elif reason.startswith("Verrimot "):
         expect(done.stderr == reason + "\n",
