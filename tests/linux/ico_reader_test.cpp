@@ -1,6 +1,7 @@
 // How the Linux backend reads the program's .ico into a window icon: which image it picks, how it
 // takes transparency from an alpha channel or from the mask, and which files it refuses.
 #include "platform/linux/ico_reader.h"
+#include "tests/shared/little_endian.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -9,17 +10,9 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void put16(Bytes& out, unsigned value) {
-    out.push_back(static_cast<unsigned char>(value & 0xFF));
-    out.push_back(static_cast<unsigned char>(value >> 8 & 0xFF));
-}
-
-void put32(Bytes& out, std::uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
+using test_bytes::Bytes;
+using test_bytes::put16;
+using test_bytes::put32;
 
 // A bitmap as an .ico stores it: the header (height doubled), the colour rows bottom first,
 // then the one-bit mask rows, each row padded to 32 bits. Pixel (x, y) has blue x, green y,

@@ -1,5 +1,6 @@
 // How the sound players read a WAVE image: what it plays, and which images give silence.
 #include "platform/shared/wave.h"
+#include "tests/shared/little_endian.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -8,17 +9,9 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void put16(Bytes& out, unsigned value) {
-    out.push_back(static_cast<unsigned char>(value & 0xFF));
-    out.push_back(static_cast<unsigned char>(value >> 8 & 0xFF));
-}
-
-void put32(Bytes& out, std::uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
+using test_bytes::Bytes;
+using test_bytes::put16;
+using test_bytes::put32;
 
 Bytes chunk(const char* id, const Bytes& body, std::uint32_t declaredSize) {
     Bytes out(id, id + 4);
