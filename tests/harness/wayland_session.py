@@ -397,11 +397,20 @@ def expect_clicks(run, clicks, dismissed, slack=None):
         expect(abs(gap - PERIOD) <= PERIOD_SLACK, f"two clicks came {gap:.3f} s apart")
 
 
+def last_tick(clicks):
+    """When the tick of the last click came, as near as the player can tell: a click reaches
+    the player late by however long the compositor took to deliver it, a busy machine's
+    milliseconds or tens of them, while the program's ticks keep to the period. So the time is
+    the least late click's, carried along the period to the last one."""
+    return (min(click[0] - k * PERIOD for k, click in enumerate(clicks))
+            + (len(clicks) - 1) * PERIOD)
+
+
 def farewell_at_next_tick(run, clicks, what):
     """The farewell box, shown at the tick after the last click; returns the box."""
     farewell, shown = run.wait_for_box(f"the farewell box after {what}", PERIOD + WAIT)
-    expect_about("farewell after the last click (at the next tick)", shown - clicks[-1][0],
-                 PERIOD)
+    expect_about("farewell after the last click's tick (at the next tick)",
+                 shown - last_tick(clicks), PERIOD)
     return farewell
 
 

@@ -155,8 +155,8 @@ def reader_stopped(run):
     expect(run.bed.unload_script(POINTER_SCRIPT), "KWin did not unload the program's script")
     farewell, shown = run.wait_for_box("the farewell box after the script was unloaded",
                                        2 * PERIOD + 2)
-    expect_about("farewell after the last click (two ticks on)", shown - clicks[-1][0],
-                 2 * PERIOD)
+    expect_about("farewell after the last click's tick (two ticks on)",
+                 shown - wayland_session.last_tick(clicks), 2 * PERIOD)
     end_after_farewell(run, farewell)
     expect(not run.player.buttons(since=stopped),
            f"the program clicked after its script went: {run.player.buttons(since=stopped)}")
