@@ -21,6 +21,10 @@ import gi
 
 gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
+if "--animate" in sys.argv[1:]:
+    # The draw handler gets a cairo context only through PyGObject's cairo support
+    # (python3-gi-cairo); without it every frame's draw fails and the window never repaints.
+    gi.require_foreign("cairo")
 from gi.repository import Gdk, GLib, Gtk
 
 
