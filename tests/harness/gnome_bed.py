@@ -169,18 +169,23 @@ class GnomeSession(SessionBed, XwaylandSide):
         logical = self.layout() == "logical"
         # In the logical layout Xwayland's screen is the monitor's logical size; with
         # xwayland-native-scaling, that times the scale rounded up (a 1920x1200 monitor at 125 %
-        # is a 3072x1920 X screen), in which X clients draw in device pixels or more; mutter 51
-        # always scales so.
-        times = math.ceil(self.scale - 1e-9) if self.native or self.always_native else 1
-        want = ((round(width / self.scale) * times, round(height / self.scale) * times)
-                if logical else (width, height))
+        # is a 3072x1920 X screen), in which X clients draw in device pixels or more. mutter 51
+        # always scales so, and mutter 50 does it without the feature too: where the feature
+        # was not asked for, either size will do (the boxes' scale is checked against the
+        # size Xwayland has).
+        wants = [(width, height)]
+        if logical:
+            size = (round(width / self.scale), round(height / self.scale))
+            native = tuple(side * math.ceil(self.scale - 1e-9) for side in size)
+            wants = [native] if self.native or self.always_native else [size, native]
         seen = []
         try:
-            desktop.wait_until(f"Xwayland's primary monitor to be {want[0]}x{want[1]}",
-                               lambda: seen.append(self.x_primary()) or seen[-1] == want, 5)
+            desktop.wait_until(
+                "Xwayland's primary monitor to be " + " or ".join(f"{w}x{h}" for w, h in wants),
+                lambda: seen.append(self.x_primary()) or seen[-1] in wants, 5)
         except Failure as failure:
             raise Failure(f"{failure}; it is {seen[-1] if seen else 'not known'}") from None
-        shown = want
+        shown = seen[-1]
         print(f"the monitor: {width}x{height} device pixels at scale {self.scale:g} "
               f"({self.layout()} layout); in Xwayland {shown[0]}x{shown[1]}")
 
