@@ -20,6 +20,7 @@ import math
 import os
 import re
 import subprocess
+import threading
 import time
 
 import desktop
@@ -233,6 +234,46 @@ class GnomeSession(SessionBed, XwaylandSide):
     def new_user(self):
         return RemoteUser(self)
 
+    def on_call(self, interface, member):
+        """A CallWatch of the next call of interface's member on the session bus."""
+        return CallWatch(self, interface, member)
+
+
+class CallWatch:
+    """A monitor connection of the session's bus (as dbus-monitor is) that wakes a waiting test
+    the moment a call passes: a reaction within a millisecond or so of the caller's sending it,
+    which no poll of a log reaches. GDBus reads it on its own thread, which must not block, so
+    the test acts on its own once woken."""
+
+    def __init__(self, session, interface, member):
+        self.seen = threading.Event()
+
+        def on_message(connection, message, incoming):
+            if not incoming or message.get_message_type() != Gio.DBusMessageType.METHOD_CALL:
+                return message  # the answer to BecomeMonitor among them
+            if message.get_interface() == interface and message.get_member() == member:
+                self.seen.set()
+            return None  # a copy to look at, not a call to answer: a monitor sends nothing
+
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            session.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.bus.add_filter(on_message)
+        rule = f"type='method_call',interface='{interface}',member='{member}'"
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus.Monitoring", "BecomeMonitor",
+                           GLib.Variant("(asu)", ([rule], 0)), None, Gio.DBusCallFlags.NONE,
+                           5000, None)
+
+    def wait(self, what, timeout):
+        """Returns once the call has passed, and stops watching; fails if it did not within
+        timeout."""
+        try:
+            if not self.seen.wait(timeout):
+                raise Failure(f"no {what} within {timeout:g} s")
+        finally:
+            self.bus.close_sync(None)
 
 
 class RemoteUser:

@@ -5,7 +5,8 @@
 // mutter a whole frame each time it sends one (while a video plays, some 50 ms of a processor
 // without a GPU), so the casts are paused while nothing happens: mutter's idle monitor says when
 // input comes, and the casts then run until they have settled where the pointer went
-// (pointer_tracker.h). A tick where nobody touched anything costs mutter no frame.
+// (pointer_tracker.h). A tick where nobody touched anything costs mutter no frame; every ten
+// seconds the casts look once, for input the idle monitor could not tell from the program's.
 //
 // The casts' frames and the idle monitor's signals are handled from FLTK's loop, and again before
 // each read, move and press. A read that finds input not yet settled waits for the casts (a few
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,9 @@ namespace {
 constexpr std::chrono::seconds castsLate{1};
 // How often paused casts are looked at again while they wait for a frame that has not come.
 constexpr double recheckSeconds = 0.25;
+// The least wait for a look that is due, so that a timeout that comes a little early does not
+// spin until it is.
+constexpr double lookSlack = 0.005;
 
 std::string ownerOf(BusConnection& bus, const char* name) {
     std::optional<std::string> owner = bus.nameOwner(name);
@@ -232,6 +237,9 @@ private:
             const double settles =
                 std::chrono::duration<double>(tracker_.settlesBy() - now).count();
             Fl::add_timeout(std::max(settles, recheckSeconds), onRecheck, this);
+        } else if (const std::optional<Clock::time_point> look = tracker_.nextLook()) {
+            Fl::add_timeout(std::max(std::chrono::duration<double>(*look - now).count(), lookSlack),
+                            onRecheck, this);
         }
     }
 

@@ -9,7 +9,8 @@
 //   2. GetIdletime until the idle time's reset is no older than the program's input: mutter has
 //      handled it.
 //   3. AddUserActiveWatch, then GetIdletime once more: a reset newer than the one of step 2 is
-//      someone else's input between the two.
+//      someone else's input between the two. So is, possibly, any input in a round that took
+//      too long for the answers to tell: it is reported, and the casts settle what it was.
 //
 // Implemented:
 //  [X] someone else's input reported as it reaches mutter; the program's own not.
@@ -37,6 +38,11 @@ IdleMonitor::Reset IdleMonitor::resetFrom(Clock::time_point asked, Clock::time_p
     // mutter's idle time is whole milliseconds, rounded down, at a moment between the two.
     const auto idle = std::chrono::milliseconds(idleMilliseconds);
     return {asked - idle - std::chrono::milliseconds(1), answered - idle};
+}
+
+bool IdleMonitor::someoneElsesMayHaveCome(Reset own, Reset after, Clock::time_point began,
+                                          Clock::time_point answered) {
+    return after.earliest > own.latest || answered - began > roundVouches;
 }
 
 IdleMonitor::IdleMonitor(BusConnection& bus, std::string owner,
@@ -99,6 +105,7 @@ void IdleMonitor::catchUp() {
 
 void IdleMonitor::ownInputComing() {
     own_ = Own::sending;
+    ownBegan_ = Clock::now();
     asking_.reset(); // a look after an earlier input of the program's own is no longer needed
     if (armed_ != 0) {
         if (!bus_.send(idleMonitorName, idleMonitorPath, idleMonitorName, "RemoveWatch", "u",
@@ -196,7 +203,7 @@ int IdleMonitor::onAfterOwnInput(sd_bus_message* message, void* data, sd_bus_err
         return 0;
     }
     self.own_ = Own::none;
-    if (reset->earliest > self.ownReset_.latest) {
+    if (someoneElsesMayHaveCome(self.ownReset_, *reset, self.ownBegan_, Clock::now())) {
         self.someoneElses();
     }
     return 0;

@@ -6,7 +6,8 @@
 // would start the screen casts (a frame each). So around each of them the watch is taken away,
 // and set again once mutter has handled the program's input, which GetIdletime shows: its idle
 // time restarts then. Input that reaches mutter in the moment between (a millisecond or two
-// around the program's own) cannot be told from the program's.
+// around the program's own) cannot be told from the program's. When that moment grows (a busy
+// mutter, a loaded machine), the round counts as possible input, and the casts look.
 #pragma once
 
 #include "platform/linux/input/sd_bus.h"
@@ -57,6 +58,16 @@ public:
     static Reset resetFrom(Clock::time_point asked, Clock::time_point answered,
                            std::uint64_t idleMilliseconds);
 
+    // How long a round of the program's own input may take, from taking the watch away to the
+    // answer of the look after it, and still vouch that no one else's input came in it: a round
+    // takes 2 to 8 ms while a full-screen video plays, and someone else's input in it is hidden
+    // by the program's own (before its click) or bounded only as loosely as the answers came.
+    static constexpr std::chrono::milliseconds roundVouches{25};
+    // Whether someone else's input may have come in a round of the program's own begun at began,
+    // whose own input's reset was own, and whose look after, answered at answered, found after.
+    static bool someoneElsesMayHaveCome(Reset own, Reset after, Clock::time_point began,
+                                        Clock::time_point answered);
+
 private:
     static int onWatchFired(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onWatchAdded(sd_bus_message* message, void* self, sd_bus_error* error);
@@ -86,6 +97,7 @@ private:
     std::uint32_t removing_ = 0; // taken away before the program's own input
     Own own_ = Own::none;
     Clock::time_point asked_{};
+    Clock::time_point ownBegan_{};
     Clock::time_point ownSent_{};
     Reset ownReset_{};
     std::function<void(Clock::time_point)> handled_;

@@ -7,7 +7,8 @@ namespace lnx::input::gnome {
 
 PointerTracker::PointerTracker(std::size_t casts, std::size_t primary)
     : primary_(primary)
-    , heardSinceResumed_(casts, false) {}
+    , heardSinceResumed_(casts, false)
+    , heardSinceLooked_(casts, false) {}
 
 void PointerTracker::placed(Position position) {
     // Older than any frame that can replace it: only one recorded after the placement reached
@@ -22,9 +23,23 @@ void PointerTracker::input(Clock::time_point at) {
     shownSinceInput_ = false;
 }
 
+namespace {
+
+bool allHeard(const std::vector<bool>& heard) {
+    return std::all_of(heard.begin(), heard.end(), [](bool one) { return one; });
+}
+
+} // namespace
+
 void PointerTracker::resumed(Clock::time_point at) {
-    resumed_ = at;
-    std::fill(heardSinceResumed_.begin(), heardSinceResumed_.end(), false);
+    // A look started while input is settled leaves it settled: what the look shows counts, but
+    // the answer does not wait for it.
+    if (placing_ || inputUnsettled(at)) {
+        resumed_ = at;
+        std::fill(heardSinceResumed_.begin(), heardSinceResumed_.end(), false);
+    }
+    looked_ = at;
+    std::fill(heardSinceLooked_.begin(), heardSinceLooked_.end(), false);
 }
 
 void PointerTracker::seen(std::size_t cast, std::optional<Position> position,
@@ -34,6 +49,9 @@ void PointerTracker::seen(std::size_t cast, std::optional<Position> position,
     }
     if (recorded >= resumed_) {
         heardSinceResumed_[cast] = true;
+    }
+    if (looked_ && recorded >= *looked_) {
+        heardSinceLooked_[cast] = true;
     }
     // A frame recorded before the last input shows what the input may have changed since.
     if (placing_ || (lastInput_ && recorded < *lastInput_)) {
@@ -48,23 +66,28 @@ void PointerTracker::seen(std::size_t cast, std::optional<Position> position,
     shownSinceInput_ = true;
 }
 
+bool PointerTracker::inputUnsettled(Clock::time_point now) const {
+    return lastInput_ && (now < *lastInput_ + settle || !allHeard(heardSinceResumed_));
+}
+
 bool PointerTracker::needsCasts(Clock::time_point now) const {
-    if (placing_) {
+    if (placing_ || inputUnsettled(now)) {
         return true;
     }
-    if (!lastInput_) {
+    if (!looked_) {
         return false;
     }
-    const bool heardAll = std::all_of(heardSinceResumed_.begin(), heardSinceResumed_.end(),
-                                      [](bool heard) { return heard; });
-    return now < *lastInput_ + settle || !heardAll;
+    // A look lasts until every cast has sent a frame, or gives up after as long as input would
+    // take to settle: a cast that sends nothing is found out by the next input.
+    const bool looking = !allHeard(heardSinceLooked_) && now < *looked_ + settle;
+    return looking || now >= *looked_ + lookAgain;
 }
 
 PointerTracker::Answer PointerTracker::answer(Clock::time_point now) const {
     if (!known_) {
         return {Where::elsewhere, {}};
     }
-    if (placing_ || (lastInput_ && !shownSinceInput_ && needsCasts(now))) {
+    if (placing_ || (lastInput_ && !shownSinceInput_ && inputUnsettled(now))) {
         return {Where::unsettled, {}};
     }
     if (known_->cast != primary_) {
@@ -75,6 +98,13 @@ PointerTracker::Answer PointerTracker::answer(Clock::time_point now) const {
 
 Clock::time_point PointerTracker::settlesBy() const {
     return lastInput_ ? *lastInput_ + settle : Clock::time_point::min();
+}
+
+std::optional<Clock::time_point> PointerTracker::nextLook() const {
+    if (!looked_) {
+        return std::nullopt;
+    }
+    return *looked_ + lookAgain;
 }
 
 } // namespace lnx::input::gnome

@@ -15,6 +15,12 @@
 // cast shows the pointer in a frame recorded after the input, or until the window has had time to
 // show it and every cast has sent a frame since it started again; then a pointer still not shown
 // is where it was.
+//
+// The idle monitor cannot tell input that reaches mutter in the moment of the program's own
+// (idle_monitor.h): a mouse's move is many motions and is seen, but a single one in that moment
+// would go unseen until the next input, and every click land where it left the pointer. So the
+// casts also look again a while after they last ran, until each has sent a frame; a look does
+// not hold the answer, and what it shows counts as any frame does.
 #pragma once
 
 #include "platform/linux/input/input.h"
@@ -34,6 +40,11 @@ public:
     // 60 ms with Firefox, on mutter 43 to 50), with a frame of the casts at their slowest and
     // a busy machine's delays on top.
     static constexpr std::chrono::milliseconds settle{1000};
+    // How long after the casts last started they start again for a look. A look costs mutter a
+    // frame of each monitor (while a video plays, some 50 ms of a processor that composes in
+    // software: 0.5 % of a core at this pace), and a move that input did not show is seen no
+    // later than this and the next tick.
+    static constexpr std::chrono::seconds lookAgain{10};
 
     // The monitors' casts: how many there are, and which of them is the primary monitor's.
     PointerTracker(std::size_t casts, std::size_t primary);
@@ -44,7 +55,7 @@ public:
     void placed(Position position);
     // Input reached mutter no later than at: someone else's, or the program's own placement.
     void input(Clock::time_point at);
-    // The casts were started again at at.
+    // The casts were started again at at: to settle input, or for a look.
     void resumed(Clock::time_point at);
     // A frame of cast, recorded at recorded: the pointer shown at position, or not shown.
     void seen(std::size_t cast, std::optional<Position> position, Clock::time_point recorded);
@@ -64,6 +75,8 @@ public:
     [[nodiscard]] Answer answer(Clock::time_point now) const;
     // When an unsettled answer settles at the latest, once every cast has sent a frame.
     [[nodiscard]] Clock::time_point settlesBy() const;
+    // When the paused casts start again for a look, if they have ever run.
+    [[nodiscard]] std::optional<Clock::time_point> nextLook() const;
 
 private:
     struct Known {
@@ -73,13 +86,18 @@ private:
     };
 
     std::size_t primary_;
+    // Input that the casts have not settled yet.
+    [[nodiscard]] bool inputUnsettled(Clock::time_point now) const;
+
     std::optional<Known> known_;
     // The last input: what the casts show from frames recorded before it is out of date.
     std::optional<Clock::time_point> lastInput_;
     bool placing_ = false;         // a placement that has not yet reached mutter
     bool shownSinceInput_ = false; // a cast showed the pointer in a frame recorded since
     Clock::time_point resumed_{};
-    std::vector<bool> heardSinceResumed_; // each cast's frame since the casts started again
+    std::vector<bool> heardSinceResumed_;     // each cast's frame since they started for input
+    std::optional<Clock::time_point> looked_; // when the casts last started, for whatever
+    std::vector<bool> heardSinceLooked_;      // each cast's frame since then
 };
 
 } // namespace lnx::input::gnome

@@ -183,4 +183,54 @@ TEST(PointerTracker, CastsRunFromInputUntilItHasSettled) {
     EXPECT_EQ(tracker.settlesBy(), ms(5000 + settle));
 }
 
+// A single motion that reached mutter in the moment of the program's own click is not told by
+// the idle monitor: the casts look again a while after they last ran, without holding answers.
+TEST(PointerTracker, LooksAgainWhileNothingHappens) {
+    const int look = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(PointerTracker::lookAgain).count());
+    PointerTracker tracker = play(placedAndHeard(std::nullopt)); // hidden by the player
+    EXPECT_FALSE(tracker.needsCasts(ms(look))) << "not yet due";
+    EXPECT_EQ(tracker.nextLook(), ms(1 + look));
+    EXPECT_TRUE(tracker.needsCasts(ms(1 + look))) << "due";
+
+    const int at = 1 + look;
+    tracker.resumed(ms(at));
+    EXPECT_TRUE(tracker.needsCasts(ms(at + 10))) << "until each cast has sent a frame";
+    EXPECT_EQ(tracker.answer(ms(at + 10)).where, Where::primary) << "a look holds no answer";
+    tracker.seen(primary, std::nullopt, ms(at + 30));
+    tracker.seen(other, std::nullopt, ms(at + 35));
+    EXPECT_FALSE(tracker.needsCasts(ms(at + 40))) << "every cast heard: still hidden";
+    EXPECT_EQ(tracker.answer(ms(at + 40)).position, point);
+    EXPECT_EQ(tracker.nextLook(), ms(at + look));
+
+    // The next look finds the pointer the player shows again where the unseen motion left it.
+    const int next = at + look;
+    tracker.resumed(ms(next));
+    tracker.seen(primary, nudged, ms(next + 30));
+    const PointerTracker::Answer moved = tracker.answer(ms(next + 31));
+    EXPECT_EQ(moved.where, Where::primary);
+    EXPECT_EQ(moved.position, nudged);
+
+    // A cast that sends nothing ends the look when input would have settled.
+    tracker.resumed(ms(next + look));
+    tracker.seen(primary, nudged, ms(next + look + 30));
+    EXPECT_TRUE(tracker.needsCasts(ms(next + look + settle - 1)));
+    EXPECT_FALSE(tracker.needsCasts(ms(next + look + settle)));
+}
+
+// Input during a look is settled as input: the answer waits for the casts.
+TEST(PointerTracker, InputDuringALookIsSettled) {
+    const int look = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(PointerTracker::lookAgain).count());
+    PointerTracker tracker = play(placedAndHeard(std::nullopt));
+    const int at = 1 + look;
+    tracker.resumed(ms(at));
+    tracker.input(ms(at + 5));
+    EXPECT_EQ(tracker.answer(ms(at + 10)).where, Where::unsettled);
+    tracker.seen(primary, Position{100, 100}, ms(at + 40));
+    const PointerTracker::Answer moved = tracker.answer(ms(at + 41));
+    EXPECT_EQ(moved.where, Where::primary);
+    EXPECT_EQ(moved.position, (Position{100, 100}));
+}
+
 } // namespace

@@ -60,6 +60,38 @@ def two_clicks(run):
     return clicks, time.monotonic()
 
 
+# How long after the casts last ran they look again (pointer_tracker.h's lookAgain).
+LOOK_AGAIN = 10.0
+
+
+def move_in_the_click(run):
+    """A single one-pixel motion that reaches mutter in the moment of the program's click: the
+    user's move is sent as soon as the program's call that takes its idle watch away, just before
+    its press, passes the bus. mutter's idle monitor may not tell that motion from the click (a
+    real mouse's move is many motions; this is one), so that tick may click, at either point;
+    but the casts look again within ten seconds, and the program stops at the tick after the
+    look at the latest, clicking nowhere but at the two points meanwhile. Without the look it
+    would click at the user's new point for ever."""
+    two_clicks(run)
+    point = run.bed.click_point()
+    nudged = (point[0] + 1, point[1])
+    run.bed.on_call("org.gnome.Mutter.IdleMonitor", "RemoveWatch").wait(
+        "call of the program's to take its idle watch away before its click", PERIOD + WAIT)
+    moved = time.monotonic()
+    run.user.move(*nudged)
+    farewell, shown = run.wait_for_box("the farewell box after the move in the click",
+                                       LOOK_AGAIN + PERIOD + WAIT)
+    presses = [button for button in run.player.buttons(since=moved - 0.2)
+               if button[1] == "press"]
+    print(f"the farewell {shown - moved} after the move; the presses since, in seconds from "
+          f"it: {[(round(t - moved, 3), where) for t, _, _, where in presses]}")
+    expect(all(where in (point, nudged) for _, _, _, where in presses),
+           f"a click at neither the click point nor the user's point: {presses}")
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=shown.by),
+           f"clicks after the farewell: {run.player.buttons(since=shown.by)}")
+
+
 def session_closed(run):
     """mutter closes the program's session from outside (here: PipeWire, which carries the
     screen casts, goes away, and mutter ends every session that streams through it): the next
@@ -346,6 +378,7 @@ SCENARIOS = {
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
     "session-closed": (session_closed, {}),
+    "move-in-the-click": (move_in_the_click, {"animated_player": True}),
     "other-monitor": (other_monitor, {"monitors": ((1280, 800), (1024, 768)),
                                       "animated_player": True}),
     "primary-switched": (primary_switched, {"monitors": ((1280, 800), (1024, 768)),
