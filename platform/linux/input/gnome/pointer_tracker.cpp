@@ -53,17 +53,24 @@ void PointerTracker::seen(std::size_t cast, std::optional<Position> position,
     if (looked_ && recorded >= *looked_) {
         heardSinceLooked_[cast] = true;
     }
-    // A frame recorded before the last input shows what the input may have changed since.
-    if (placing_ || (lastInput_ && recorded < *lastInput_)) {
+    if (placing_ || !position) {
+        // Before the placement reached mutter the frames show the old spot; a frame without the
+        // pointer: not on this monitor, or hidden, where it was unless another cast shows it.
         return;
     }
-    if (!position) {
-        return; // not on this monitor, or hidden: where it was, unless another cast shows it
+    const bool sinceInput = !lastInput_ || recorded >= *lastInput_;
+    if (!sinceInput && known_ && known_->recorded == Clock::time_point::min()) {
+        return; // maybe from before the placement, which no frame has shown yet
     }
+    // The pointer is where the newest frame shows it. A running cast's frame of a move may be
+    // recorded before the idle monitor's word of it came, and still show the move; but only a
+    // frame recorded since the input says where the input left the pointer.
     if (!known_ || recorded >= known_->recorded) {
         known_ = Known{cast, *position, recorded};
     }
-    shownSinceInput_ = true;
+    if (sinceInput) {
+        shownSinceInput_ = true;
+    }
 }
 
 bool PointerTracker::inputUnsettled(Clock::time_point now) const {

@@ -119,6 +119,11 @@ TEST(PointerTracker, AnswersFromTheCastsAndTheInput) {
          placedAndHeard(point) +
              std::vector<Step>{{Step::input, later}, {Step::seen, later - 2, primary, point}},
          later + 100, Where::unsettled},
+        // A running cast's frame of a move may come before the idle monitor's word of it.
+        {"input, a moved pointer's frame recorded before it was told",
+         placedAndHeard(point) +
+             std::vector<Step>{{Step::input, later}, {Step::seen, later - 2, primary, nudged}},
+         later + settle + 1, Where::primary, nudged},
         // A one-pixel move: the player shows the pointer again where it went.
         {"hidden, moved on the primary",
          placedAndHeard(std::nullopt) +
