@@ -87,6 +87,10 @@ def move_in_the_click(run):
           f"it: {[(round(t - moved, 3), where) for t, _, _, where in presses]}")
     expect(all(where in (point, nudged) for _, _, _, where in presses),
            f"a click at neither the click point nor the user's point: {presses}")
+    # The click of the move's tick, and one a tick until the look has shown the move (the last
+    # may come as the look does).
+    expect(len(presses) <= 1 + LOOK_AGAIN / PERIOD,
+           f"{len(presses)} clicks from the move on: no look found it within {LOOK_AGAIN:g} s")
     end_after_farewell(run, farewell)
     expect(not run.player.buttons(since=shown.by),
            f"clicks after the farewell: {run.player.buttons(since=shown.by)}")
