@@ -132,10 +132,7 @@ class GnomeSession(SessionBed, XwaylandSide):
                            and self.name_has_owner(SCREEN_CAST), 10)
 
     def _display_config(self, method, args=None):
-        bus = Gio.DBusConnection.new_for_address_sync(
-            self.env["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        bus = self.bus_connection()
         try:
             return bus.call_sync(DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig", DISPLAY_CONFIG,
                                  method, args, None, Gio.DBusCallFlags.NONE, 5000,
@@ -255,10 +252,7 @@ class CallWatch:
                 self.seen.set()
             return None  # a copy to look at, not a call to answer: a monitor sends nothing
 
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            session.env["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.bus = session.bus_connection()
         self.bus.add_filter(on_message)
         rule = f"type='method_call',interface='{interface}',member='{member}'"
         self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -281,10 +275,7 @@ class RemoteUser:
     own, recording the primary monitor so that its positions are that monitor's pixels."""
 
     def __init__(self, session):
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            session.env["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.bus = session.bus_connection()
         self.session = self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
                                   REMOTE_DESKTOP, "CreateSession")[0]
         session_id = self._call(REMOTE_DESKTOP, self.session, "org.freedesktop.DBus.Properties",

@@ -168,10 +168,7 @@ class KdeSession(SessionBed, XwaylandSide):
 
     def call(self, name, path, interface, method, args=None):
         """A D-Bus call on the session bus, on a connection of its own; the answer unpacked."""
-        bus = Gio.DBusConnection.new_for_address_sync(
-            self.env["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        bus = self.bus_connection()
         try:
             return bus.call_sync(name, path, interface, method, args, None,
                                  Gio.DBusCallFlags.NONE, 5000, None).unpack()

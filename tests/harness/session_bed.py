@@ -11,6 +11,8 @@ import subprocess
 import desktop
 from desktop import Failure
 
+from gi.repository import Gio
+
 X11_SOCKETS = "/tmp/.X11-unix"
 
 
@@ -43,6 +45,14 @@ class SessionBed:
         self.env = env
         self._logs = []
         self.pipewire = self.wireplumber = None
+
+    def bus_connection(self):
+        """A connection of its own to the session's bus (Gio), authenticated as a client of it:
+        mutter and KWin tie what a caller opens to the caller's connection."""
+        return Gio.DBusConnection.new_for_address_sync(
+            self.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
 
     def _log(self, name):
         log = open(os.path.join(self.work, f"{name}.log"), "w")

@@ -2,20 +2,15 @@
 // someone else's input: a reset newer than the program's own for certain, or a round too slow
 // for the answers to tell.
 #include "platform/linux/input/gnome/idle_monitor.h"
+#include "tests/linux/input/gnome/test_clock.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
+using gnome_test::ms;
 using lnx::input::gnome::IdleMonitor;
-using Clock = IdleMonitor::Clock;
-
-Clock::time_point ms(double at) {
-    return Clock::time_point{} + std::chrono::hours(1) +
-           std::chrono::duration_cast<Clock::duration>(
-               std::chrono::duration<double, std::milli>(at));
-}
 
 TEST(IdleMonitor, TheResetLiesWithinTheAnswersTime) {
     // mutter reported 3 whole milliseconds of idle time at a moment between 10 and 12 ms.

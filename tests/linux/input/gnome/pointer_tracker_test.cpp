@@ -2,6 +2,7 @@
 // hidden pointer has not moved, a pointer shown elsewhere has, and an answer waits for the
 // casts after input.
 #include "platform/linux/input/gnome/pointer_tracker.h"
+#include "tests/linux/input/gnome/test_clock.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -11,15 +12,16 @@
 namespace {
 
 using lnx::input::Position;
-using lnx::input::gnome::Clock;
 using lnx::input::gnome::PointerTracker;
 using Where = PointerTracker::Where;
+using gnome_test::ms;
 
 constexpr std::size_t primary = 0;
 constexpr std::size_t other = 1;
 constexpr Position point{960, 470};
 constexpr Position nudged{961, 470};
 constexpr int settle = static_cast<int>(PointerTracker::settle.count());
+constexpr int look = static_cast<int>(std::chrono::milliseconds(PointerTracker::lookAgain).count());
 
 struct Step {
     enum { placed, input, resumed, seen } kind;
@@ -27,10 +29,6 @@ struct Step {
     std::size_t cast = primary;
     std::optional<Position> position{};
 };
-
-Clock::time_point ms(int at) {
-    return Clock::time_point{} + std::chrono::hours(1) + std::chrono::milliseconds(at);
-}
 
 PointerTracker play(const std::vector<Step>& steps) {
     PointerTracker tracker(2, primary);
@@ -191,8 +189,6 @@ TEST(PointerTracker, CastsRunFromInputUntilItHasSettled) {
 // A single motion that reached mutter in the moment of the program's own click is not told by
 // the idle monitor: the casts look again a while after they last ran, without holding answers.
 TEST(PointerTracker, LooksAgainWhileNothingHappens) {
-    const int look = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(PointerTracker::lookAgain).count());
     PointerTracker tracker = play(placedAndHeard(std::nullopt)); // hidden by the player
     EXPECT_FALSE(tracker.needsCasts(ms(look))) << "not yet due";
     EXPECT_EQ(tracker.nextLook(), ms(1 + look));
@@ -225,8 +221,6 @@ TEST(PointerTracker, LooksAgainWhileNothingHappens) {
 
 // Input during a look is settled as input: the answer waits for the casts.
 TEST(PointerTracker, InputDuringALookIsSettled) {
-    const int look = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(PointerTracker::lookAgain).count());
     PointerTracker tracker = play(placedAndHeard(std::nullopt));
     const int at = 1 + look;
     tracker.resumed(ms(at));
