@@ -39,6 +39,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 
 namespace {
 
@@ -125,6 +126,44 @@ bool aboveFullScreenOnItsOwn() {
     return lnx::backend().hasInput() && lnx::backend().input().boxesAboveFullScreen();
 }
 
+struct PropertyOf {
+    Window window;
+    Atom atom;
+};
+
+Bool isPropertyChangeOf(Display*, XEvent* event, XPointer wanted) {
+    const auto& of = *reinterpret_cast<const PropertyOf*>(wanted); // NOLINT(*-reinterpret-cast)
+    return event->type == PropertyNotify && event->xproperty.window == of.window &&
+                   event->xproperty.atom == of.atom
+               ? True
+               : False;
+}
+
+// The server's time now, learnt as ICCCM has a client learn it: a change of a property of its
+// own window, whose PropertyNotify carries the time the server made it. XIfEvent takes only that
+// event from the queue and leaves every other one to FLTK.
+Time serverTimeNow(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return CurrentTime;
+    }
+    if ((attributes.your_event_mask & PropertyChangeMask) == 0) {
+        XSelectInput(display, window, attributes.your_event_mask | PropertyChangeMask);
+    }
+    PropertyOf wanted{window, XInternAtom(display, "VERRIMOT_TIME", False)};
+    XChangeProperty(display, window, wanted.atom, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XEvent event{};
+    XIfEvent(display, &event, isPropertyChangeOf,
+             reinterpret_cast<XPointer>(&wanted)); // NOLINT(*-reinterpret-cast)
+    return event.xproperty.time;
+}
+
+// The activation asks for the focus as of now. The box opens because of what the user just did
+// (started the program, moved the mouse), which brought the program no event of its own, and a
+// window manager gives the focus with the time the request names: xfwm4 takes a request without
+// one to mean the time of the last event it saw itself. Just after it starts, that time can be
+// older than the focus it has just given its own window, and the server ignores a focus change
+// older than the last one, so the box would open without the focus.
 void keepAboveAndFocus(const Fl_Window& box) {
     Display* display = fl_display;
     const Window window = fl_xid(&box);
@@ -134,7 +173,8 @@ void keepAboveAndFocus(const Fl_Window& box) {
     constexpr long add = 1;
     askWindowManager(display, window, "_NET_WM_STATE", add,
                      static_cast<long>(XInternAtom(display, "_NET_WM_STATE_ABOVE", False)), 0);
-    askWindowManager(display, window, "_NET_ACTIVE_WINDOW", 1, static_cast<long>(fl_event_time), 0);
+    askWindowManager(display, window, "_NET_ACTIVE_WINDOW", 1,
+                     static_cast<long>(serverTimeNow(display, window)), 0);
     XFlush(display);
 }
 
