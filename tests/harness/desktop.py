@@ -410,10 +410,12 @@ def xdotool(display, *args, check=True):
     return run_tool(display, ["xdotool", *args], check=check)
 
 
-def find_windows(display, name):
-    """Ids of the mapped windows whose name is exactly name."""
+def find_windows(display, name, mapped=True):
+    """Ids of the mapped windows (with mapped=False, of all windows) whose name is exactly
+    name."""
     # xdotool search exits with 1 when nothing matches; that is an answer, not a failure.
-    out = xdotool(display, "search", "--onlyvisible", "--name", f"^{name}$", check=False)
+    out = xdotool(display, "search", *(["--onlyvisible"] if mapped else []), "--name",
+                  f"^{name}$", check=False)
     return [int(line) for line in out.split()]
 
 

@@ -92,10 +92,12 @@ class X11Run:
         self.physical_button = 1
         self.window_manager = window_manager
         self.player = None
+        self.manager = None
         if window_manager and not player:
-            desktop.start_window_manager(processes, self.env, window_manager)
+            self.manager = desktop.start_window_manager(processes, self.env, window_manager)
         elif window_manager:
-            manager = desktop.start_window_manager(processes, self.env, window_manager)
+            manager = self.manager = desktop.start_window_manager(processes, self.env,
+                                                                  window_manager)
             try:
                 self.player = Listener(processes, [args.player, "--fullscreen"], self.env,
                                        os.path.join(work, "player.log"), "the test player")
@@ -408,6 +410,36 @@ def session(run, width, height, step):
     if run.player:
         late = run.clicks(since=moved, seen_by=run.player)
         expect(not late, f"the player received clicks after the pointer moved: {late}")
+
+
+def window_manager_busy(run, width, height):
+    """The start-up notice opens while xfwm4 is busy (stopped here), after the focus changed
+    without an event the window manager saw. xfwm4 dates the focus it gives a new window, and a
+    request for it that names no time, with the last event it saw: here one from before that
+    change, and the server ignores a focus change dated before the last one. The notice, which
+    Return dismisses, must have the focus all the same: once, in CI, it did not, when it opened
+    just after xfwm4 started and xfwm4's last event was a millisecond older than the focus it
+    had just given its own window. The watch then goes on as usual."""
+    process = run.manager.process
+    process.send_signal(signal.SIGSTOP)
+    try:
+        # A later millisecond than every event already queued for the window manager.
+        time.sleep(0.05)
+        # The focus set again on the player, which has it, as a client may do for its own
+        # window: the server dates the focus anew and tells nobody.
+        desktop.xdotool(run.display, "windowfocus", str(run.player_window))
+        run.start()
+        desktop.wait_until("the notice's window to be made",
+                           lambda: desktop.find_windows(run.display, TITLE, mapped=False), 15)
+        # Its requests to the window manager go out meanwhile; none is answered yet.
+        time.sleep(0.5)
+    finally:
+        process.send_signal(signal.SIGCONT)
+    notice, _ = run.wait_for_box("the start-up notice", 15)
+    dismissed = run.dismiss(notice, "the start-up notice")
+    point = desktop.click_point(width, height)
+    run.wait_for_pointer(point, POINTER_PLACED + WAIT, f"the pointer to jump to {point}")
+    short_watch(run, dismissed, point, cues=("act", "deac"))
 
 
 def left_handed(run, width, height):
@@ -873,6 +905,7 @@ SCENARIOS = {
     "xfwm4-fullscreen": (session, 1366, 768, (0, -1)),
     "openbox-fullscreen": (session, 1920, 1080, (1, 0)),
     "left-handed": (left_handed, 1366, 768),
+    "window-manager-busy": (window_manager_busy, 1366, 768),
     "wayland-refused": (wayland_refused, 1280, 800),
     "no-xtest": (no_xtest, 1280, 800),
     "session-1920x1080": (session, 1920, 1080, (1, 0)),
@@ -913,6 +946,7 @@ WINDOW_MANAGER_OF = {
     "xfwm4-fullscreen": "xfwm4",
     "openbox-fullscreen": "openbox",
     "left-handed": "xfwm4",
+    "window-manager-busy": "xfwm4",
     "small-screen": "xfwm4",
     **{name: "xfwm4" for name in LAYOUTS},
 }
