@@ -92,17 +92,14 @@ class X11Run:
         self.physical_button = 1
         self.window_manager = window_manager
         self.player = None
-        self.manager = None
-        if window_manager and not player:
-            self.manager = desktop.start_window_manager(processes, self.env, window_manager)
-        elif window_manager:
-            manager = self.manager = desktop.start_window_manager(processes, self.env,
-                                                                  window_manager)
+        self.manager = window_manager and desktop.start_window_manager(processes, self.env,
+                                                                       window_manager)
+        if window_manager and player:
             try:
                 self.player = Listener(processes, [args.player, "--fullscreen"], self.env,
                                        os.path.join(work, "player.log"), "the test player")
             except Failure as failure:
-                raise Failure(f"{failure} ({manager.state()})") from None
+                raise Failure(f"{failure} ({self.manager.state()})") from None
             self.player_window = desktop.wait_for_window(self.display, "Test player", 30)
             # The user's video has the focus when the program starts; a window manager need
             # not give it to a window that maps without a user's action, so it is asked to.
