@@ -170,13 +170,43 @@ def wine_env(prefix, home, xvfb):
     return env
 
 
+def wine_processes(prefix):
+    """What each process of prefix's Wine is doing, for a failure's report: pid, state, the
+    kernel function it waits in, and its command line."""
+    lines = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if f"WINEPREFIX={prefix}".encode() not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{pid}/wchan") as f:
+                wchan = f.read() or "-"
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                argv = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue  # ended meanwhile, or not ours to read
+        lines.append(f"{pid} {state} {wchan} {argv}")
+    return "\n".join(lines) or "(none)"
+
+
 def run_tool(argv, env, what):
-    try:
-        done = subprocess.run(
-            argv, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=STEP_TIMEOUT
-        )
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{what} did not finish within {STEP_TIMEOUT:g} s") from None
+    """Runs a Wine tool (reg) to its end. As the first program of a fresh prefix copy, it may
+    meet Wine's rare hang at start (start_player), and gets one more try from a stopped Wine."""
+    for attempt in (1, 2):
+        try:
+            done = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=STEP_TIMEOUT)
+            break
+        except subprocess.TimeoutExpired:
+            if attempt == 2:
+                raise Failure(f"{what} did not finish within {STEP_TIMEOUT:g} s") from None
+            print(f"warning: {what} did not finish within {STEP_TIMEOUT:g} s; Wine's "
+                  f"processes:\n{wine_processes(env['WINEPREFIX'])}\nrunning it again",
+                  file=sys.stderr)
+            measured.append(f"{what}: run again after {STEP_TIMEOUT:g} s")
+            stop_wine(env)
     expect(done.returncode == 0, f"{what} failed: {done.stderr.decode(errors='replace')}")
 
 
@@ -189,6 +219,38 @@ def stop_wine(env):
                        capture_output=True, timeout=STEP_TIMEOUT)
     except subprocess.TimeoutExpired:
         print(f"warning: the wineserver of {env['WINEPREFIX']} did not end", file=sys.stderr)
+
+
+def start_player(processes, env, argv, stderr_path):
+    """Starts the test player under Wine and returns its log and its first line, "ready" or
+    "error". Wine has been seen to hang, silently and once in several hundred starts, while it
+    brought up the first program of a fresh prefix copy. That is Wine's start, before the
+    program under test runs, so a player that has not started within STEP_TIMEOUT is given one
+    more try from a stopped Wine, and the output says so, with what Wine's processes were
+    doing."""
+    tries = (STEP_TIMEOUT, START_TIMEOUT)
+    for attempt, timeout in enumerate(tries, 1):
+        began = time.monotonic()
+        with open(stderr_path, "a") as player_err:
+            player = processes.start(["wine", *argv], env=env, stdout=subprocess.PIPE,
+                                     stderr=player_err)
+        log = PlayerLog(player.stdout)
+        try:
+            first = desktop.wait_until("the test player to start",
+                                       lambda: log.records("ready") or log.records("error"),
+                                       timeout)[0]
+        except Failure:
+            if attempt == len(tries):
+                raise
+            hung = wine_processes(env["WINEPREFIX"])
+            print(f"warning: the test player did not start within {timeout:g} s; Wine's "
+                  f"processes:\n{hung}\nstarting it again", file=sys.stderr)
+            measured.append(f"the test player started again after {timeout:g} s")
+            stop_wine(env)
+            processes.stop(player)
+            continue
+        measured.append(f"the test player ready after {time.monotonic() - began:.3f} s")
+        return log, first
 
 
 def check_clicks(log, click_point, dismissed, count, buttons=("down", "up")):
@@ -465,16 +527,8 @@ def run(options):
                     run_tool(["wine", "reg", "add", r"HKCU\Control Panel\Mouse", "/v",
                               "SwapMouseButtons", "/t", "REG_SZ", "/d", "1", "/f"],
                              env, "swapping the mouse buttons")
-                with open(logs["player"], "w") as player_err:
-                    player = processes.start(
-                        ["wine", player_exe, str(click_point[0]), str(click_point[1])],
-                        env=env, stdout=subprocess.PIPE, stderr=player_err)
-                log = PlayerLog(player.stdout)
-                ready = desktop.wait_until(
-                    "the test player to start",
-                    lambda: log.records("ready") or log.records("error"),
-                    START_TIMEOUT,
-                )[0]
+                log, ready = start_player(processes, env, [player_exe, *map(str, click_point)],
+                                          logs["player"])
                 expect(ready.source == "ready", f"the test player failed: {ready.line}")
                 expect(ready.fields[:2] == [str(width), str(height)],
                        f"the player sees a screen of {ready.fields[:2]}, not {width}x{height}")
@@ -486,6 +540,9 @@ def run(options):
                                               stdout=program_err, stderr=program_err)
                 play_the_user(options, xvfb.display, env, log, program, capture, click_point,
                               root_point)
+            except BaseException:
+                print(f"--- Wine's processes ---\n{wine_processes(prefix)}", file=sys.stderr)
+                raise
             finally:
                 if env:
                     stop_wine(env)
