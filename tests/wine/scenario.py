@@ -202,11 +202,7 @@ def run_tool(argv, env, what):
         except subprocess.TimeoutExpired:
             if attempt == 2:
                 raise Failure(f"{what} did not finish within {STEP_TIMEOUT:g} s") from None
-            print(f"warning: {what} did not finish within {STEP_TIMEOUT:g} s; Wine's "
-                  f"processes:\n{wine_processes(env['WINEPREFIX'])}\nrunning it again",
-                  file=sys.stderr)
-            measured.append(f"{what}: run again after {STEP_TIMEOUT:g} s")
-            stop_wine(env)
+            end_hung_wine(env, what, STEP_TIMEOUT)
     expect(done.returncode == 0, f"{what} failed: {done.stderr.decode(errors='replace')}")
 
 
@@ -219,6 +215,15 @@ def stop_wine(env):
                        capture_output=True, timeout=STEP_TIMEOUT)
     except subprocess.TimeoutExpired:
         print(f"warning: the wineserver of {env['WINEPREFIX']} did not end", file=sys.stderr)
+
+
+def end_hung_wine(env, what, timeout):
+    """Before one more try of what, which Wine's start held up for timeout seconds: says so,
+    with what each of Wine's processes was doing, and ends them."""
+    print(f"warning: {what} took more than {timeout:g} s; Wine's processes:\n"
+          f"{wine_processes(env['WINEPREFIX'])}\ntrying again", file=sys.stderr)
+    measured.append(f"{what}: tried again after {timeout:g} s")
+    stop_wine(env)
 
 
 def start_player(processes, env, argv, stderr_path):
@@ -242,11 +247,7 @@ def start_player(processes, env, argv, stderr_path):
         except Failure:
             if attempt == len(tries):
                 raise
-            hung = wine_processes(env["WINEPREFIX"])
-            print(f"warning: the test player did not start within {timeout:g} s; Wine's "
-                  f"processes:\n{hung}\nstarting it again", file=sys.stderr)
-            measured.append(f"the test player started again after {timeout:g} s")
-            stop_wine(env)
+            end_hung_wine(env, "the test player's start", timeout)
             processes.stop(player)
             continue
         measured.append(f"the test player ready after {time.monotonic() - began:.3f} s")
