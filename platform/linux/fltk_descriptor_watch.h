@@ -8,9 +8,14 @@
 // stopped the moment its owner finds the connection gone (its handler says so), and it removes
 // the number it registered, which is still the right one after the descriptor was closed (sd-bus
 // closes its own when the bus hangs up).
+//
+// The watches are also listed here, in the order they were made, for the program's own wait
+// between ticks (event_wait.h), which handles them as FLTK's loop does.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace lnx {
 
@@ -30,10 +35,23 @@ public:
     void stop();
     [[nodiscard]] bool watching() const { return watching_; }
 
+    // A watch as the list has it: its descriptor, and a number that no other watch ever has,
+    // by which handle() finds it again however the list changed meanwhile.
+    struct Listed {
+        int fd;
+        std::uint64_t id;
+    };
+    // The watches going on, oldest first (the order in which FLTK calls their handlers), into
+    // list, whose room is kept from one call to the next.
+    static void list(std::vector<Listed>& list);
+    // Runs the handler of the watch numbered id, if it is still going on.
+    static void handle(std::uint64_t id);
+
 private:
     static void ready(int fd, void* data);
 
     int fd_;
+    std::uint64_t id_;
     bool watching_ = true;
     std::function<bool()> handler_;
 };

@@ -6,12 +6,14 @@
 //  [X] --version, --help and usage errors, before any display is opened.
 //  [X] the input path chosen, and opened, before the notice; the refusal or the failure told
 //      before the notice too, so that nothing has moved.
-//  [X] Form1 created and its load event raised at the event boundary; then FLTK's loop for ever.
+//  [X] Form1 created and its load event raised at the event boundary; then the loop for ever,
+//      which waits as FLTK's does but asks the X connection nothing it has not signalled.
 //  [X] a display that does not answer, and the ending signals, handled from the start (the
 //      backend's).
 // Not implemented:
 //  [ ] a way out of the loop: the program only ends by ending the process.
 #include "form/Form1.h"
+#include "platform/linux/event_wait.h"
 #include "platform/linux/input/choose.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_command_line.h"
@@ -19,8 +21,6 @@
 
 #include <cstddef>
 #include <optional>
-
-#include <FL/Fl.H>
 
 int main(int argc, char** argv) {
     if (const auto status = lnx::handleCommandLine({argv, static_cast<std::size_t>(argc)})) {
@@ -52,6 +52,6 @@ int main(int argc, char** argv) {
     // The program has no way out of its own but ending the process; with no window shown,
     // FLTK's run() would return at once, so the loop waits for ever itself.
     for (;;) {
-        Fl::wait(1e20);
+        lnx::waitAndHandle(backend->display());
     }
 }

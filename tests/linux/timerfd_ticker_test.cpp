@@ -1,5 +1,6 @@
-// The Linux backend's timers (Ticker, timerfd_ticker.h) and pauses on FLTK's real loop while the
-// wall clock steps, as NTP steps it after a resume or a user sets it by hand.
+// The Linux backend's timers (Ticker, timerfd_ticker.h; Alarm, timerfd_alarm.h) and pauses on
+// FLTK's real loop while the wall clock steps, as NTP steps it after a resume or a user sets it
+// by hand.
 //
 // Stepping the real clock needs privileges, so the wall clock FLTK reads is faked here: this
 // executable defines gettimeofday, which FLTK 1.3 measures its timeouts with, and that
@@ -8,6 +9,7 @@
 // it. FltkTimeouts shows the stand-in bites: FLTK's own timeouts do go wrong under it.
 // Times here are CLOCK_MONOTONIC, which nothing fakes; no X display is needed.
 #include "modules/PauseBas.h"
+#include "platform/linux/timerfd_alarm.h"
 #include "platform/linux/timerfd_ticker.h"
 
 #include <chrono>
@@ -190,6 +192,38 @@ TEST_F(WallClock, AHandlerMayRestartOrStopItsOwnTicker) {
         Fl::wait(0.05);
     }
     EXPECT_EQ(ticks.size(), 3u);
+}
+
+TEST_F(WallClock, AnAlarmRingsOnceAtTheLastTimeSetWhileTheWallClockSteps) {
+    // Set, moved later, cleared and set again from its own handler, as GNOME's path sets its
+    // looks; the wall clock steps an hour on meanwhile, which would bring an FLTK timeout on.
+    std::vector<Clock::time_point> rings;
+    const auto start = Clock::now();
+    std::optional<lnx::Alarm> alarm;
+    alarm.emplace([&] {
+        rings.push_back(Clock::now());
+        if (rings.size() == 1) {
+            alarm->setAt(rings.back() + period);
+        }
+    });
+    alarm->setAt(start + period);
+    alarm->setAt(start + period); // the same time again: still one ring
+    alarm->setAt(start + 2 * period);
+    wallOffsetSeconds += hour;
+    runLoop([&] { return rings.size() >= 2; });
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_GE(Ms(rings[0] - start).count(), 2 * periodMs) << "rang at the time it was moved from";
+    EXPECT_LE(Ms(rings[0] - start).count(), 2 * periodMs + late.count());
+    EXPECT_GE(Ms(rings[1] - rings[0]).count(), periodMs) << "set again from its handler";
+    EXPECT_LE(Ms(rings[1] - rings[0]).count(), periodMs + late.count());
+    // Cleared, and a time already past: the past one rings at once, the cleared never.
+    alarm->setAt(Clock::now() + period);
+    alarm->clear();
+    runLoop([] { return false; }, 3 * period);
+    EXPECT_EQ(rings.size(), 2u) << "a cleared alarm rang";
+    alarm->setAt(start);
+    runLoop([&] { return rings.size() >= 3; }, period);
+    EXPECT_EQ(rings.size(), 3u) << "a time already past did not ring at once";
 }
 
 TEST_F(WallClock, APauseLastsItsTimeOnTheMonotonicClockWhileTheWallClockSteps) {

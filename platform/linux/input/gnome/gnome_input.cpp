@@ -40,14 +40,13 @@
 #include "platform/linux/input/sd_bus.h"
 #include "platform/linux/input/wayland_signs.h"
 #include "platform/linux/linux_screen.h"
+#include "platform/linux/timerfd_alarm.h"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <FL/Fl.H>
 
 namespace lnx::input::gnome {
 namespace {
@@ -56,10 +55,10 @@ namespace {
 // them for stopped.
 constexpr std::chrono::seconds castsLate{1};
 // How often paused casts are looked at again while they wait for a frame that has not come.
-constexpr double recheckSeconds = 0.25;
-// The least wait for a look that is due, so that a timeout that comes a little early does not
-// spin until it is.
-constexpr double lookSlack = 0.005;
+constexpr std::chrono::milliseconds recheck{250};
+// The least wait for a look that is due, so that a look that finds itself a little early does
+// not spin until it is.
+constexpr std::chrono::milliseconds lookSlack{5};
 
 std::string ownerOf(BusConnection& bus, const char* name) {
     std::optional<std::string> owner = bus.nameOwner(name);
@@ -103,12 +102,6 @@ public:
         bus_->watch([this] { castsAsNeeded(); });
         pipewire_.watch([this] { castsAsNeeded(); });
     }
-
-    ~GnomeInput() override { Fl::remove_timeout(onRecheck, this); }
-    GnomeInput(const GnomeInput&) = delete;
-    GnomeInput& operator=(const GnomeInput&) = delete;
-    GnomeInput(GnomeInput&&) = delete;
-    GnomeInput& operator=(GnomeInput&&) = delete;
 
     bool cursorPosition(platform::Point& point) override {
         dispatch();
@@ -194,8 +187,6 @@ public:
     }
 
 private:
-    static void onRecheck(void* self) { static_cast<GnomeInput*>(self)->castsAsNeeded(); }
-
     [[nodiscard]] bool live() const {
         return remote_.live() && pipewire_.live() && idle_.live() && !layoutEnded_ &&
                std::all_of(casts_.begin(), casts_.end(),
@@ -231,15 +222,13 @@ private:
                 tracker_.resumed(now);
             }
         }
-        Fl::remove_timeout(onRecheck, this);
         if (needed) {
             // Paused again by the loop once settled, though nothing else comes.
-            const double settles =
-                std::chrono::duration<double>(tracker_.settlesBy() - now).count();
-            Fl::add_timeout(std::max(settles, recheckSeconds), onRecheck, this);
+            recheck_.setAt(std::max(tracker_.settlesBy(), now + recheck));
         } else if (const std::optional<Clock::time_point> look = tracker_.nextLook()) {
-            Fl::add_timeout(std::max(std::chrono::duration<double>(*look - now).count(), lookSlack),
-                            onRecheck, this);
+            recheck_.setAt(std::max(*look, now + lookSlack));
+        } else {
+            recheck_.clear();
         }
     }
 
@@ -257,6 +246,8 @@ private:
     IdleMonitor idle_;
     PipeWire pipewire_;
     std::vector<std::unique_ptr<CursorStream>> casts_;
+    // Last: it calls back into the parts above, and goes first.
+    Alarm recheck_{[this] { castsAsNeeded(); }};
 };
 
 } // namespace
