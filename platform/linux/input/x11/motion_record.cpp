@@ -2,7 +2,7 @@
 #include "platform/linux/input/x11/motion_record.h"
 
 #include <array>
-#include <poll.h>
+#include <utility>
 
 #include <X11/extensions/record.h>
 
@@ -89,23 +89,14 @@ MotionRecord::~MotionRecord() {
 }
 
 bool MotionRecord::movedSinceAsked() {
-    // Only this class reads the connection, and each time it handles every whole reply read
-    // in: what is left is a reply half read, whose rest is on its way.
-    if (unread()) {
-        takeIn();
-    }
-    const bool moved = moved_;
-    moved_ = false;
-    return moved;
-}
-
-bool MotionRecord::unread() const {
-    pollfd socket{.fd = ConnectionNumber(data_), .events = POLLIN, .revents = 0};
-    return poll(&socket, 1, 0) > 0;
+    return std::exchange(moved_, false);
 }
 
 void MotionRecord::takeIn() {
     // Reads what the socket holds without blocking, and hands each whole reply to recorded().
+    // Only this class reads the connection, and each time it handles every whole reply read
+    // in: what is left is a reply half read, whose rest is on its way, and makes the socket
+    // readable again.
     XRecordProcessReplies(data_);
 }
 

@@ -10,8 +10,9 @@
 // processing, which RECORD copies: physical motion, XTest's, and both warps, each seen there.
 //
 // So a read of the pointer asks the server only after a motion came; while nothing moves, the
-// reads cost no round trip. The connection's descriptor is watched from FLTK's loop, so the
-// server's copies are taken in as they come and never pile up in its buffers.
+// reads cost no round trip, nor any system call. The connection's descriptor is watched from
+// the program's loops, so the server's copies are taken in as they come and never pile up in
+// its buffers.
 #pragma once
 
 #include "platform/linux/fltk_descriptor_watch.h"
@@ -37,14 +38,12 @@ public:
     MotionRecord(MotionRecord&&) = delete;
     MotionRecord& operator=(MotionRecord&&) = delete;
 
-    // Takes in what the server has sent so far, without waiting for more, and says whether a
-    // motion came since the last call; the next call starts counting afresh.
+    // Whether a motion came since the last call; the next call starts counting afresh. What the
+    // server sent before the loop's last wake has been taken in by then: the loop handles the
+    // record's descriptor before the timers', which the program starts later.
     bool movedSinceAsked();
 
 private:
-    // Whether the socket holds data not yet read: one poll, where taking it in through Xlib
-    // would cost two reads that find nothing.
-    [[nodiscard]] bool unread() const;
     void takeIn();
 
     Display* control_;      // the backend's, which outlives this object

@@ -15,10 +15,13 @@
 //  [X] the offer: no Wayland sign, and XTest.
 //  [X] the read: the position last asked of the server (XQueryPointer), asked again only after
 //      the server recorded a motion (motion_record.h); in the primary monitor's pixels; false
-//      off this X screen and once the measured layout has changed.
+//      off this X screen and once the measured layout has changed. It asks the X connections
+//      nothing more: what the server reported before the tick's wake, the loop has handled.
 //  [X] the move: XWarpPointer, clamped to what the protocol carries.
 //  [X] the clicks: XTest presses and releases of the button the pointer mapping makes primary,
-//      the mapping read again after the server says it changed.
+//      the mapping read again after the server says it changed; on a connection of their own,
+//      a press sent with its release (fake_buttons.h), or on the program's where that
+//      connection cannot be had.
 // Not implemented:
 //  [ ] moves and clicks in a Wayland session: Xwayland would not pass them on (the Wayland
 //      paths do them there).
@@ -26,6 +29,7 @@
 
 #include "platform/linux/fltk_event_hooks.h"
 #include "platform/linux/input/wayland_signs.h"
+#include "platform/linux/input/x11/fake_buttons.h"
 #include "platform/linux/input/x11/motion_record.h"
 #include "platform/linux/input/x11/pointer_mapping.h"
 #include "platform/linux/linux_screen.h"
@@ -64,7 +68,8 @@ public:
     X11Input(Display* display, PrimaryMonitor& primary, EventHooks& events)
         : display_(display)
         , primary_(&primary)
-        , motions_(MotionRecord::open(display)) {
+        , motions_(MotionRecord::open(display))
+        , buttons_(FakeButtons::open(DisplayString(display))) {
         // The server tells every client when the pointer mapping changes (a desktop's
         // left-handed setting switched on or off), so the mapping is read once and not on
         // every click.
@@ -110,8 +115,14 @@ public:
     // buttons, which the server maps afterwards, so the button pressed is the one the user's
     // mapping turns into the primary one: the right one for a left-handed mouse.
     void setPrimaryButton(bool pressed) override {
-        XTestFakeButtonEvent(display_, primaryButton(), pressed ? True : False, CurrentTime);
-        XFlush(display_);
+        if (!buttons_) {
+            XTestFakeButtonEvent(display_, primaryButton(), pressed ? True : False, CurrentTime);
+            XFlush(display_);
+        } else if (pressed) {
+            buttons_->press(primaryButton());
+        } else {
+            buttons_->release(primaryButton());
+        }
     }
 
     Size primaryMonitor() override {
@@ -131,13 +142,10 @@ private:
     // Whether the primary monitor is still the one the program measured, where it was and of
     // the same size; a layout change that moved the pointer with it (a smaller screen keeps
     // the pointer on it) is part of this too.
+    // A change the server announced before the tick's wake has been handled by then: the loop
+    // handles the X connection before the timers (event_wait.h), and a request's reply that
+    // brought one in made the loop take it in.
     bool layoutHolds() {
-        // A read no longer waits for a reply, in which Xlib would take in the events that came
-        // before it: take in what the socket holds now, without waiting, so that a layout
-        // change the server has announced counts at this read.
-        // (Not only when the socket holds something: Xlib may have read events in along with
-        // its last request's flush and not queued them yet.)
-        XEventsQueued(display_, QueuedAfterReading);
         const MonitorArea& primary = primary_->area();
         if (measured_ && !(primary == *measured_)) {
             changed_ = true;
@@ -173,6 +181,7 @@ private:
     Display* display_;
     PrimaryMonitor* primary_;
     std::unique_ptr<MotionRecord> motions_; // nullptr: every read asks the server
+    std::unique_ptr<FakeButtons> buttons_;  // nullptr: the clicks go on display_
     std::optional<RootPoint> rootPosition_; // as last asked of the server; nothing: ask
     std::optional<MonitorArea> measured_;   // the primary monitor the program measured
     bool changed_ = false;                  // the layout has changed since: for good

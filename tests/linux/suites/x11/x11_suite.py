@@ -855,9 +855,9 @@ def signals(run, width, height):
 
 
 def press_held(run, width, height):
-    """SIGTERM while the program holds the button down: a preloaded test instrument stops the
-    process right after its first press has reached the X server, the signal is sent then, and
-    the process continued. The release follows the press all the same, and only then does the
+    """SIGTERM while the program holds the button down: a preloaded test instrument sends the
+    first press on ahead of its release and stops the process once it has reached the X server,
+    the signal is sent then, and the process continued. The release follows the press all the same, and only then does the
     program end, by the signal. (Were the signal taken at once, between the two, the X server
     would keep button 1 pressed after the program had gone.)"""
     dismissed, point = start_to_click_point(run, (0, 0, width, height),
