@@ -102,8 +102,9 @@ def main():
     host = machine()
     measured = {}
     for name, argv in programs(args):
-        print(f"{name}: one whole session with {args.ticks} ticks (about "
-              f"{session.FIRST_TICK + args.ticks * session.PERIOD + 5:.0f} s)", flush=True)
+        length = session.FIRST_TICK + (session.EXTRA_TICKS + args.ticks) * session.PERIOD + 5
+        print(f"{name}: one whole session with {args.ticks} ticks watched (about "
+              f"{length:.0f} s)", flush=True)
         work = os.path.join(args.work, name)
         shutil.rmtree(work, ignore_errors=True)  # the cues of an earlier run would count
         result = session.run(name, argv, work, args.listener,

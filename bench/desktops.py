@@ -16,7 +16,8 @@ streaming site does; on X11 and KDE Plasma the player is a still window. Over th
 (half a period after the first click to half a period after the last one) it counts:
 
 - verrimot alone: its CPU time (its CPU-time clock, all threads) and its voluntary context
-  switches, per tick;
+  switches, per tick; and, over SYSCALL_TICKS ticks of their own before the watch, its system
+  calls per tick (strace, syscalls.py);
 - the whole session: the same CPU time and all context switches (voluntary and not) of every
   process of the desktop: on X11 the X server and verrimot; on GNOME the session bus,
   PipeWire, WirePlumber, mutter with its Xwayland, and verrimot; on KDE Plasma the session bus,
@@ -48,8 +49,12 @@ from desktop import Failure
 from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
 from sampler import cpu_clock, descendants, read_status
 from xinput import Listener
+import syscalls
 
 SCREEN = (1920, 1080)
+# Ticks whose system calls strace counts, before the watch: two periods of GNOME's looks, one
+# every ten seconds.
+SYSCALL_TICKS = 8
 
 
 def tree(roots):
@@ -100,6 +105,7 @@ class Watch:
     def __init__(self, program, session_roots):
         self.program, self.session_roots = program, session_roots
         self.marks = []
+        self.syscalls = None  # a syscalls.Window of its own ticks
 
     def mark(self):
         if self.program:
@@ -124,6 +130,9 @@ class Watch:
         return {"peak_rss": getattr(self, "peak_rss", 0),
                 "own_cpu": (own1[0] - own0[0]) / ticks,
                 "own_wakeups": (own1[1] - own0[1]) / ticks,
+                "syscalls": syscalls.per_tick(self.syscalls, SYSCALL_TICKS),
+                "syscalls_by_name": syscalls.summary(self.syscalls, SYSCALL_TICKS),
+                "syscalls_why_not": self.syscalls.why_not if self.syscalls else None,
                 "by_process": by_process}
 
 
@@ -143,18 +152,34 @@ def sleep_until(moment):
     time.sleep(max(0.0, moment - time.monotonic()))
 
 
-def watch_ticks(watch, clicks_since, dismissed, ticks):
-    """From the notice's dismissal: waits for the first click, marks half a period after
-    it, waits for ticks more clicks and marks half a period after the last. Returns the time
-    of the last click."""
+def more_clicks(clicks_since, after, count):
+    """The times of the count clicks that come after the click at after."""
+    return desktop.wait_until(f"{count} more clicks",
+                              lambda: clicks_since(after + 0.1)[:count]
+                              if len(clicks_since(after + 0.1)) >= count else None,
+                              count * PERIOD + 5)
+
+
+def watch_ticks(watch, clicks_since, dismissed, ticks, log):
+    """From the notice's dismissal: waits for the second click; counts the system calls of
+    SYSCALL_TICKS ticks, from half a period after it to half a period after the last of them
+    (into log); then marks half a period after that, waits for ticks more clicks and marks half
+    a period after the last. Returns the time of the last click."""
     first = desktop.wait_until("the first click", lambda: clicks_since(dismissed)[:1],
                                FIRST_TICK + 5)[0]
+    # From the second click on: the first follows the program's own placement, whose input
+    # the paths are still settling (on X11 the server records a motion of XTest's pointer on
+    # the spot, which the next read asks about).
+    first = more_clicks(clicks_since, first, 1)[-1]
     sleep_until(first + PERIOD / 2)
+    window = syscalls.Window(watch.program, log)
+    window.start()
+    first = more_clicks(clicks_since, first, SYSCALL_TICKS)[-1]
+    sleep_until(first + PERIOD / 2)
+    window.stop()
+    watch.syscalls = window
     watch.mark()
-    clicks = desktop.wait_until(f"{ticks} more clicks",
-                                lambda: clicks_since(first + 0.1)[:ticks]
-                                if len(clicks_since(first + 0.1)) >= ticks else None,
-                                ticks * PERIOD + 5)
+    clicks = more_clicks(clicks_since, first, ticks)
     sleep_until(clicks[-1] + PERIOD / 2)
     watch.mark()
     return clicks[-1]
@@ -179,7 +204,8 @@ def x11_session(args, work, ticks):
         def clicks_since(since):
             return [e.time for e in listener.events("press", since, code=1)]
 
-        last = watch_ticks(watch, clicks_since, dismissed, ticks)
+        last = watch_ticks(watch, clicks_since, dismissed, ticks,
+                           os.path.join(work, "strace.log"))
         sleep_until(last + PERIOD / 2 + 0.15)
         x, y = desktop.click_point(*SCREEN)
         desktop.move_pointer(xvfb.display, x + 1, y)
@@ -191,11 +217,11 @@ def x11_session(args, work, ticks):
         return watch.per_tick(ticks), idle
 
 
-def wayland_watch(run, bed_name, daemons, ticks, player=None):
+def wayland_watch(run, bed_name, daemons, ticks, log, player=None):
     """One session on a Wayland bed: the daemons' idle cost first, then the watched ticks of
     verrimot and the whole session, the user's one-pixel move and the farewell. player is one
     that already plays (it plays through the idle cost too), else the bed's window is started
-    once the notice is dismissed."""
+    once the notice is dismissed. log: strace's."""
     idle = baseline(daemons, ticks * PERIOD)
     run.start()
     watch = Watch(run.process.pid, daemons + [run.process.pid])
@@ -209,7 +235,7 @@ def wayland_watch(run, bed_name, daemons, ticks, player=None):
     def clicks_since(since):
         return [press[0] for press in run.player.clicks(since)]
 
-    last = watch_ticks(watch, clicks_since, dismissed, ticks)
+    last = watch_ticks(watch, clicks_since, dismissed, ticks, log)
     sleep_until(last + PERIOD / 2 + 0.15)
     x, y = run.bed.click_point()
     run.user.move(x + 1, y)
@@ -293,7 +319,8 @@ def gnome_session(args, work, ticks):
         run = WaylandRun(processes, Options(args), work, bed)
         player = FirefoxPlayer(processes, bed, work, prompts=False)
         daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.mutter.pid]
-        figures = wayland_watch(run, "GNOME", daemons, ticks, player=player)
+        figures = wayland_watch(run, "GNOME", daemons, ticks, os.path.join(work, "strace.log"),
+                                player=player)
         latency = {}
         for offset in MOVE_OFFSETS:
             folder = os.path.join(work, f"move{offset}")
@@ -315,7 +342,7 @@ def kde_session(args, work, ticks):
         bed = KdeSession(processes, work, args.kde_user, grants=[args.verrimot], size=SCREEN)
         run = WaylandRun(processes, Options(args), work, bed)
         daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.kwin.pid]
-        return wayland_watch(run, "KDE Plasma", daemons, ticks)
+        return wayland_watch(run, "KDE Plasma", daemons, ticks, os.path.join(work, "strace.log"))
 
 
 def wlr_session(args, work, ticks):
@@ -326,7 +353,7 @@ def wlr_session(args, work, ticks):
         bed = WlrSession(processes, work, args.wlr_user, compositor="sway")
         run = WaylandRun(processes, Options(args), work, bed)
         daemons = [bed.bus_process.pid, bed.compositor.pid]
-        return wayland_watch(run, "sway", daemons, ticks)
+        return wayland_watch(run, "sway", daemons, ticks, os.path.join(work, "strace.log"))
 
 
 def wlr_missing(args):
@@ -382,6 +409,10 @@ def markdown(measured, idle, ticks, started, missing=None):
         row("verrimot: CPU per tick", lambda d: ms(measured[d]["own_cpu"])),
         row("verrimot: wakeups per tick (voluntary switches, all its threads)",
             lambda d: f"{measured[d]['own_wakeups']:.1f}"),
+        row(f"verrimot: system calls per tick (strace, all its threads, {SYSCALL_TICKS} ticks "
+            "of their own)",
+            lambda d: f"not measured ({measured[d]['syscalls_why_not']})"
+            if measured[d]["syscalls"] is None else f"{measured[d]['syscalls']:.1f}"),
         row("verrimot: peak RSS (VmHWM, at the end of the watch)",
             lambda d: f"{measured[d]['peak_rss'] / 1e6:.1f} MB"),
         row("whole session: CPU per tick", lambda d: ms(session(measured[d], 0))),
@@ -445,6 +476,9 @@ def main():
         os.makedirs(work)
         print(f"{name}: one session with {args.ticks} ticks watched", flush=True)
         measured[name], idle[name] = run(args, work, args.ticks)
+        if measured[name]["syscalls"] is not None:
+            print(f"  system calls per tick: {measured[name]['syscalls']:.1f}: "
+                  f"{measured[name]['syscalls_by_name']}")
         for what, figures in (("per tick", measured[name]), ("per period, idle", idle[name])):
             for process, (cpu, switches) in sorted(figures["by_process"].items(),
                                                    key=lambda item: -item[1][0]):

@@ -12,16 +12,18 @@ Phases, on the clock of the X server's input events (CLOCK_MONOTONIC):
 import bisect
 import statistics
 
+import syscalls
 from sampler import TICKS_PER_SECOND
-from session import FIRST_TICK, PERIOD
+from session import FIRST_TICK, PERIOD, SYSCALL_TICKS
 
 # The start-up phase ends this much before the first click, so the click's own work is left
 # to the ticks.
 BEFORE_FIRST_CLICK = 0.05
 # Verrimot's targets (see bench/README.md).
 RSS_TARGET_BYTES = 10_000_000
-CPU_TIMES_BELOW = 5
+CPU_TIMES_BELOW = 8
 SWITCHES_PER_TICK = 2
+SYSCALLS_PER_TICK = 4
 
 
 def sample_at(samples, moment):
@@ -60,6 +62,11 @@ class Figures:
         if s.perf and "task-clock" in s.perf and "context-switches" in s.perf:
             self.perf_tick_cpu = s.perf["task-clock"] / 1000 / self.watched  # perf gives ms
             self.perf_tick_switches = s.perf["context-switches"] / self.watched
+
+        # Counted apart from the watch, over ticks of their own (syscalls.py).
+        self.syscalls = syscalls.per_tick(s.syscalls, SYSCALL_TICKS)
+        self.syscalls_by_name = syscalls.summary(s.syscalls, SYSCALL_TICKS)
+        self.syscalls_why_not = s.syscalls.why_not if s.syscalls else "not counted"
 
         self.first_click = first - s.notice_dismissed
         deviations = [b - a - PERIOD for a, b in zip(s.clicks, s.clicks[1:])]
@@ -156,6 +163,10 @@ def rows(measured, sizes):
     row("wakeups per tick: voluntary switches, /proc (the process itself)",
         lambda f: f"{f.tick_switches:.1f}" + (" (the shell alone)" if f.name == "shell-peer"
                                                else ""))
+    row(f"system calls per tick: strace, all threads and children ({SYSCALL_TICKS} ticks "
+        "of their own)",
+        lambda f: f"not measured ({f.syscalls_why_not})" if f.syscalls is None
+        else f"{f.syscalls:.1f}", lambda f: f.syscalls)
     row(f"first click after the notice (due {FIRST_TICK:g} s)",
         lambda f: f"{f.first_click:.3f} s")
     row("period − 2500 ms: median", lambda f: milliseconds(f.median_deviation, True),
@@ -206,6 +217,10 @@ def targets(measured):
         found.append((f"context switches per tick (perf, the whole program) at most {limit}"
                       + (", and no more than the Python peer's" if peer is not None else ""),
                       met, text))
+    if ours.syscalls is not None:
+        found.append((f"system calls per tick at most {SYSCALLS_PER_TICK}",
+                      ours.syscalls <= SYSCALLS_PER_TICK,
+                      f"{ours.syscalls:.1f} per tick ({ours.syscalls_by_name})"))
     found += [
         (f"after {ours.ticks} ticks the last one within 20 ms of its due time",
          abs(ours.drift) <= 0.020,

@@ -1,10 +1,11 @@
 """One whole session of a program on an Xvfb of its own, with a scripted user, measured.
 
 The user dismisses the notice, lets the ticks pass, moves the pointer by one pixel half-way
-between two ticks, and dismisses the farewell box; the program then ends by itself. Both
-programs are run exactly alike: the same screen, the same HOME (whose ALSA default device
-writes the cues into files, so nothing is heard and both players open the same device), the
-same user. xi_listener logs the clicks as the X server sees them; a TreeSampler reads the
+between two ticks, and dismisses the farewell box; the program then ends by itself. The
+SYSCALL_TICKS ticks after the second click are strace's, which counts the program's system
+calls (syscalls.py); the watched ticks come after them. All programs are run exactly alike: the
+same screen, the same HOME (whose ALSA default device writes the cues into files, so nothing is
+heard and every player opens the same device), the same user. xi_listener logs the clicks as the X server sees them; a TreeSampler reads the
 program's costs from /proc all along; where perf works, `perf stat` also counts the watched
 ticks alone, children included, switched on and off by the harness between two ticks.
 """
@@ -19,6 +20,7 @@ from desktop import Failure
 from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
 from xinput import Listener
 from sampler import TreeSampler, read_stat
+import syscalls
 
 SCREEN = (1920, 1080)
 # The counters are switched at this offset after a click, when both programs are asleep.
@@ -27,6 +29,10 @@ BETWEEN_TICKS = PERIOD / 2
 MOVE_AFTER = BETWEEN_TICKS + 0.15
 PERF_EVENTS = "task-clock,context-switches"
 LEFT_BUTTON = 1
+# Ticks whose system calls are counted, before the watch: four periods are ten seconds.
+SYSCALL_TICKS = 4
+# Ticks of a session besides the watched ones: the first, and strace's.
+EXTRA_TICKS = 1 + SYSCALL_TICKS
 
 
 class Perf:
@@ -104,6 +110,7 @@ class Session:
         self.clicks = []  # press times of the left button, oldest first
         self.samples = []
         self.perf = None
+        self.syscalls = None  # a syscalls.Window over SYSCALL_TICKS ticks
         self.exit_code = None
 
 
@@ -152,6 +159,7 @@ def run(name, argv, work, listener_path, ticks, use_perf):
                 perf.started()
             root = find_workload(process.pid) if perf else process.pid
             sampler = TreeSampler(root).start()
+            result.syscalls = syscalls.Window(root, os.path.join(work, "strace.log"))
             _script(result, display, listener, perf, ticks)
             if not sampler.wait_for_end(CLOSING_PAUSE + 5):
                 raise Failure(f"{name} did not end within {CLOSING_PAUSE + 5:g} s of the farewell")
@@ -187,17 +195,28 @@ def _script(result, display, listener, perf, ticks):
     result.notice_dismissed = _dismiss(display, listener, notice, "the start-up notice")
 
     # Generous for the peer, which falls a little later with every tick.
-    watched = FIRST_TICK + (ticks - 1) * PERIOD * 1.1 + 5
-    first = listener.wait_for("the first click", 1, "press", result.notice_dismissed,
-                              FIRST_TICK + 5, code=LEFT_BUTTON)[0].time
-    _sleep_until(first + BETWEEN_TICKS)
+    watched = FIRST_TICK + (EXTRA_TICKS + ticks - 1) * PERIOD * 1.1 + 5
+    # After the second click: the first one follows the program's own placement, and makes
+    # the X server record a motion of its XTest pointer on the spot, which the next tick's
+    # read asks the server about.
+    second = listener.wait_for("the second click", 2, "press", result.notice_dismissed,
+                               FIRST_TICK + PERIOD * 1.1 + 5, code=LEFT_BUTTON)[1].time
+    _sleep_until(second + BETWEEN_TICKS)
+    result.syscalls.start()
+    counted = listener.wait_for(f"{SYSCALL_TICKS} clicks under strace", 2 + SYSCALL_TICKS,
+                                "press", result.notice_dismissed,
+                                FIRST_TICK + (1 + SYSCALL_TICKS) * PERIOD * 1.1 + 5,
+                                code=LEFT_BUTTON)
+    _sleep_until(counted[-1].time + BETWEEN_TICKS)
+    result.syscalls.stop()
     watch_from = time.monotonic()
     if perf:
         perf.on()
     # Polled four times a second: the listener's log grows with every click, and an hour's
     # log read fifty times a second would load the machine the programs are measured on.
-    clicks = listener.wait_for(f"{ticks} clicks", ticks, "press", result.notice_dismissed,
-                               watched, code=LEFT_BUTTON, interval=0.25)
+    clicks = listener.wait_for(f"{ticks} watched clicks", EXTRA_TICKS + ticks, "press",
+                               result.notice_dismissed, watched, code=LEFT_BUTTON,
+                               interval=0.25)
     last = clicks[-1].time
     _sleep_until(last + BETWEEN_TICKS)
     if perf:
@@ -217,8 +236,9 @@ def _check(result, listener, capture, ticks):
     both cues played and exit code 0. A broken session would make its figures meaningless."""
     point = desktop.click_point(*SCREEN)
     clicks = listener.events("press", result.notice_dismissed, code=LEFT_BUTTON)
-    if len(clicks) != ticks:
-        raise Failure(f"{result.name} clicked {len(clicks)} times, expected {ticks}")
+    expected = EXTRA_TICKS + ticks
+    if len(clicks) != expected:
+        raise Failure(f"{result.name} clicked {len(clicks)} times, expected {expected}")
     if any(click.position != point for click in clicks):
         raise Failure(f"{result.name} clicked away from {point}: {clicks}")
     result.clicks = [click.time for click in clicks]

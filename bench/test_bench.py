@@ -13,6 +13,7 @@ import sys
 import unittest
 
 import figures
+import syscalls
 from sampler import TICKS_PER_SECOND, Sample, TreeSampler
 from session import PERIOD, Session
 
@@ -145,14 +146,14 @@ class Table(unittest.TestCase):
         # peer's perf switches per tick, Verrimot's peak RSS; whether the CPU, the switches
         # and the RSS targets are met)
         cases = [
-            ("all met", 0.00016, 0.00015, 0.0009, 0.0009, 1.4, 5.0, 9_000_000, True, True,
+            ("all met", 0.0001, 0.0001, 0.0009, 0.0009, 1.4, 5.0, 9_000_000, True, True,
              True),
-            # Binary fractions, so that the ratio is 5 exactly.
-            ("exactly 5 times, 2 switches, 10 MB", 2 ** -12, 2 ** -12, 5 * 2 ** -12,
-             5 * 2 ** -12, 2.0, 2.0, 10_000_000, True, True, True),
-            ("CPU 4.5 times below", 0.0002, 0.0002, 0.0009, 0.0009, 1.5, 5.0, 9_000_000,
+            # Binary fractions, so that the ratio is 8 exactly.
+            ("exactly 8 times, 2 switches, 10 MB", 2 ** -12, 2 ** -12, 8 * 2 ** -12,
+             8 * 2 ** -12, 2.0, 2.0, 10_000_000, True, True, True),
+            ("CPU 7.5 times below", 0.00012, 0.00012, 0.0009, 0.0009, 1.5, 5.0, 9_000_000,
              False, True, True),
-            ("5 times on /proc, 4.5 on perf", 0.00018, 0.0002, 0.0009, 0.0009, 1.5, 5.0,
+            ("8 times on /proc, 7.5 on perf", 0.0001125, 0.00012, 0.0009, 0.0009, 1.5, 5.0,
              9_000_000, False, True, True),
             ("more than 2 switches", 0.0001, 0.0001, 0.001, 0.001, 2.2, 6.0, 9_000_000, True,
              False, True),
@@ -185,6 +186,33 @@ class Table(unittest.TestCase):
         targets = [target for target, _, _ in figures.targets(m)]
         self.assertFalse(any("Python peer" in target for target in targets), targets)
         self.assertIn("context switches per tick (perf, the whole program) at most 2", targets)
+
+
+class SyscallCount(unittest.TestCase):
+    def test_each_call_once_and_the_waits_strace_found_left_out(self):
+        log = [
+            # The two threads' waits when strace attached: begun before the window.
+            "100 restart_syscall(<... resuming interrupted poll ...>) = 1",
+            "101 futex(0x7f0, FUTEX_WAIT_PRIVATE, 0, NULL <unfinished ...>",
+            "100 read(7, \"\\1\\0\", 8) = 8",
+            "100 writev(6, [{iov_base=\"\\204\\2\"..., iov_len=72}], 1) = 72",
+            # A call another thread's line cut in two counts once.
+            "100 poll([{fd=3, events=POLLIN}], 4, -1 <unfinished ...>",
+            "101 <... futex resumed>) = 0",
+            "101 write(2, \"x\", 1) = 1",
+            "101 --- SIGCHLD {si_signo=SIGCHLD, si_code=CLD_EXITED} ---",
+            "102 execve(\"/bin/true\", [\"true\"], 0x7ffd /* 3 vars */) = 0",
+            "102 exit_group(0) = ?",
+            "102 +++ exited with 0 +++",
+            "100 <... poll resumed>) = 1 ([{fd=7, revents=POLLIN}])",
+            "100 read(7, \"\\1\\0\", 8) = 8",
+        ]
+        # 102 is a child strace followed into being: its first call is its own.
+        calls, by_name = syscalls.count(log, {"100", "101"})
+        self.assertEqual(by_name, {"read": 2, "writev": 1, "poll": 1, "write": 1, "execve": 1,
+                                   "exit_group": 1})
+        self.assertEqual(calls, 7)
+        self.assertEqual(syscalls.per_tick(None, 4), None)
 
 
 class SamplerAccounting(unittest.TestCase):
