@@ -89,4 +89,32 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# verrimot loads libsystemd and libpipewire when a Wayland path first calls them
+# (platform/linux/run_time_library.h), so dpkg-shlibdeps does not find them in the executable:
+# the package names them itself, as the package that has each library on this machine declares
+# it in its shlibs file, and dpkg-shlibdeps adds the rest.
+set(loaded_libraries libsystemd.so.0 libpipewire-0.3.so.0)
+set(loaded_depends)
+foreach(soname IN LISTS loaded_libraries)
+    execute_process(COMMAND dpkg-query --search "*/${soname}" OUTPUT_VARIABLE owners
+                    RESULT_VARIABLE failed ERROR_QUIET)
+    # "libsystemd0:amd64: /usr/lib/x86_64-linux-gnu/libsystemd.so.0"
+    string(REGEX MATCH "^[^:,]+" package "${owners}")
+    if(failed OR NOT package)
+        message(WARNING "no Debian package has ${soname} here: the .deb will not depend on it")
+        continue()
+    endif()
+    execute_process(COMMAND dpkg-query --control-show ${package} shlibs OUTPUT_VARIABLE shlibs
+                    ERROR_QUIET)
+    # "libsystemd 0 libsystemd0 (>= 252.39)": the library and its soname's version, then what
+    # a program linked against it depends on.
+    string(REGEX REPLACE "^(.+)\\.so\\.([0-9]+)$" "\\1 \\2" key ${soname})
+    string(REGEX MATCH "(^|\n)${key} [^\n]+" line "${shlibs}")
+    string(REGEX REPLACE "^\n?${key} " "" depends "${line}")
+    if(NOT depends)
+        set(depends ${package})
+    endif()
+    list(APPEND loaded_depends "${depends}")
+endforeach()
+list(JOIN loaded_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

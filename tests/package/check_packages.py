@@ -34,9 +34,11 @@ EXPECTED_FILES = {
     **{f"usr/share/icons/hicolor/{s}x{s}/apps/verrimot.png": "-rw-r--r--" for s in ICON_SIZES},
 }
 # What dpkg-shlibdeps must find verrimot linked against (the libraries of FLTK, Xlib, XTest,
-# XRandR, ALSA, and the C and C++ runtimes).
+# XRandR, ALSA, Wayland's client library, and the C and C++ runtimes), and what the packaging
+# names for the libraries verrimot loads when a Wayland path first calls them (sd-bus's and
+# PipeWire's).
 EXPECTED_DEPENDS = ["libasound2", "libc6", "libpipewire-0.3-0", "libsystemd0", "libx11-6",
-                    "libxrandr2", "libxtst6"]
+                    "libxrandr2", "libxtst6", "libwayland-client0"]
 # FLTK's archive and the C++ runtime are linked into verrimot: no dependency on either.
 LINKED_IN = ["libfltk1.3", "libstdc++6"]
 
