@@ -47,7 +47,7 @@ import time
 import desktop
 from desktop import Failure
 from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
-from sampler import cpu_clock, descendants, read_status
+from sampler import cpu_clock, descendants, read_status, resident_split
 from xinput import Listener
 import syscalls
 
@@ -110,6 +110,7 @@ class Watch:
     def mark(self):
         if self.program:
             self.peak_rss = read_status(self.program, ("VmHWM",)).get("VmHWM", 0) * 1024
+            self.resident = resident_split(self.program)
         pids = tree(self.session_roots)
         self.names = {pid: command(pid) for pid in pids}
         self.marks.append((counters([self.program]) if self.program else (0, 0, {}),
@@ -128,6 +129,7 @@ class Watch:
             old = by_process.get(name, (0.0, 0.0))
             by_process[name] = (old[0] + cpu, old[1] + switches)
         return {"peak_rss": getattr(self, "peak_rss", 0),
+                "resident": getattr(self, "resident", None),
                 "own_cpu": (own1[0] - own0[0]) / ticks,
                 "own_wakeups": (own1[1] - own0[1]) / ticks,
                 "syscalls": syscalls.per_tick(self.syscalls, SYSCALL_TICKS),
@@ -415,6 +417,11 @@ def markdown(measured, idle, ticks, started, missing=None):
             if measured[d]["syscalls"] is None else f"{measured[d]['syscalls']:.1f}"),
         row("verrimot: peak RSS (VmHWM, at the end of the watch)",
             lambda d: f"{measured[d]['peak_rss'] / 1e6:.1f} MB"),
+        row("verrimot: resident at the end of the watch, shared file pages (libraries' code, "
+            "fonts) + its own (anonymous)",
+            lambda d: "—" if measured[d]["resident"] is None
+            else f"{measured[d]['resident'][0] / 1e6:.1f} MB + "
+                 f"{measured[d]['resident'][1] / 1e6:.1f} MB"),
         row("whole session: CPU per tick", lambda d: ms(session(measured[d], 0))),
         row("whole session: context switches per tick",
             lambda d: f"{session(measured[d], 1):.1f}"),

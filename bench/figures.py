@@ -81,6 +81,7 @@ class Figures:
         self.peak_rss = 1024 * max(max(x.rss for x in samples), max(x.hwm for x in samples))
         # Whatever the program holds on to tick after tick shows here, over a long watch.
         self.rss_growth = 1024 * between(samples, watch_from, watch_to, "rss")
+        self.resident = s.resident
 
 
 # --- formatting -----------------------------------------------------------------------------
@@ -178,6 +179,9 @@ def rows(measured, sizes):
         lambda f: milliseconds(f.drift, True), lambda f: f.drift)
     row("peak RSS (a peer: its whole tree)", lambda f: megabytes(f.peak_rss),
         lambda f: f.peak_rss)
+    row("resident at the watch's end (the program itself): shared file pages + its own",
+        lambda f: "—" if f.resident is None
+        else f"{megabytes(f.resident[0])} + {megabytes(f.resident[1])}")
     row("RSS growth over the watch (the whole tree's VmRSS, last minus first)",
         lambda f: kilobytes_signed(f.rss_growth))
     row("size on disk", lambda f: sizes[f.name])

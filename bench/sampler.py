@@ -75,6 +75,26 @@ def read_status(pid, keys):
     return found
 
 
+def resident_split(pid):
+    """(file-backed, anonymous) bytes of pid's resident set, from /proc/PID/smaps_rollup: the
+    pages of files it maps (libraries' code and read-only data, fonts), which the page cache
+    holds once for every process that maps them, and its own (heap, stacks, the libraries'
+    written data); None once the process is gone."""
+    found = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                if key in ("Rss", "Anonymous"):
+                    found[key] = int(value.split()[0]) * 1024
+    except OSError:
+        return None
+    if "Rss" not in found:
+        return None
+    anonymous = found.get("Anonymous", 0)
+    return found["Rss"] - anonymous, anonymous
+
+
 def descendants(root):
     """The pids of every living descendant of root, from one pass over /proc."""
     children = {}

@@ -19,7 +19,7 @@ import desktop
 from desktop import Failure
 from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
 from xinput import Listener
-from sampler import TreeSampler, read_stat
+from sampler import TreeSampler, read_stat, resident_split
 import syscalls
 
 SCREEN = (1920, 1080)
@@ -111,6 +111,7 @@ class Session:
         self.samples = []
         self.perf = None
         self.syscalls = None  # a syscalls.Window over SYSCALL_TICKS ticks
+        self.resident = None  # (file-backed, anonymous) bytes of the root at the watch's end
         self.exit_code = None
 
 
@@ -222,6 +223,7 @@ def _script(result, display, listener, perf, ticks):
     if perf:
         perf.off()
     result.watch = (watch_from, time.monotonic())
+    result.resident = resident_split(result.syscalls.pid)
 
     _sleep_until(last + MOVE_AFTER)
     x, y = desktop.click_point(*SCREEN)
