@@ -10,7 +10,8 @@
 //  [X] the offer: a Wayland sign, a KDE desktop, KWin on the session bus; the grant's absence
 //      said with how to get one.
 //  [X] the pointer read (KWin's global logical coordinates less the primary output's place),
-//      moved and clicked, each after handling what has arrived on both connections.
+//      moved and clicked; what arrived on either connection before the tick's wake has been
+//      handled by then, as the loop handles both before the timers.
 // Not implemented:
 //  [ ] KWin's screen cast as the reader: Plasma 6 serves it only when it composites with
 //      OpenGL, and the script needs no grant at all.
@@ -53,8 +54,10 @@ public:
         script_.bus().watch([this] { sendHeldButtons(); });
     }
 
+    // Asks neither connection for what may have come: both are watched from the loop, which
+    // handles what reached them before the tick's wake ahead of the tick (they are watched
+    // before the program starts its timer), so a move or KWin's going counts at this read.
     bool cursorPosition(platform::Point& point) override {
-        dispatch();
         // Answered within a millisecond; the click that follows this read waits for it.
         script_.askLoaded();
         const auto& position = script_.position();
@@ -79,9 +82,8 @@ public:
     // A click goes out once KWin has said that the script read just now is still loaded: a
     // script unloaded since would not have reported a move, and the click could land where the
     // user has taken the pointer. Until then it is held (only the latest click), and dropped
-    // if the answer is no.
+    // if the answer is no. The answer comes a millisecond after the read, to the bus's watch.
     void setPrimaryButton(bool pressed) override {
-        dispatch();
         if (!live()) {
             return;
         }
@@ -112,8 +114,8 @@ public:
 private:
     [[nodiscard]] bool live() const { return wayland_->current() && script_.live(); }
 
-    // What has arrived but not yet been handled is handled first, so that a move or KWin's
-    // going that came in just now counts.
+    // What has arrived but not yet been handled is handled first, so that KWin's going that
+    // came in just now counts before the program's placement.
     void dispatch() {
         wayland_->dispatch();
         script_.bus().dispatch();

@@ -5,7 +5,8 @@
 // the outputs' logical geometry, their names and KWin's output order arrive.
 //
 // Implemented:
-//  [X] fake input's authenticate, pointer_motion_absolute and button, each flushed at once.
+//  [X] fake input's authenticate, pointer_motion_absolute and button, each flushed at once, but
+//      a press, which goes out with its release in one write.
 //  [X] the primary output (the first of kde_output_order_v1, else the only one) in logical
 //      coordinates, and the end of the connection or a change of that layout noticed.
 // Not implemented:
@@ -286,7 +287,10 @@ void KwinWayland::button(std::uint32_t code, bool pressed) {
     org_kde_kwin_fake_input_button(fakeInput_, code,
                                    pressed ? WL_POINTER_BUTTON_STATE_PRESSED
                                            : WL_POINTER_BUTTON_STATE_RELEASED);
-    sent();
+    // The program's release follows its press with nothing between: both go in one write.
+    if (!pressed) {
+        sent();
+    }
 }
 
 } // namespace lnx::input::kde

@@ -62,7 +62,8 @@ public:
 
     void authenticate(const char* application, const char* reason);
     void moveTo(std::int32_t x, std::int32_t y); // global logical coordinates
-    // The evdev button code (BTN_LEFT) pressed or released.
+    // The evdev button code (BTN_LEFT) pressed or released; a press is sent with the release
+    // that follows it.
     void button(std::uint32_t code, bool pressed);
 
 protected:
