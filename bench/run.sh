@@ -9,7 +9,7 @@
 # headless GNOME and KDE Plasma Wayland sessions and, where installed, sway's (bench/desktops.py, into
 # build/bench/desktops.md). Everything it builds goes under build/bench.
 #
-#     bash bench/run.sh [--ticks N] [--no-perf] [--only NAME,...]   (about 13 minutes with 24 ticks)
+#     bash bench/run.sh [--ticks N] [--no-perf] [--only NAME,...]   (about 15 minutes with 24 ticks)
 #
 # --work DIR and --out FILE put the sessions and the table elsewhere, for a second run (the
 # hour-long one) beside the usual one.
