@@ -6,11 +6,13 @@
 // order is the one the refusal and the help list them in.
 #include "platform/linux/input/choose.h"
 
+#include "platform/linux/desktop_notification.h"
 #include "platform/linux/input/gnome/gnome_input.h"
 #include "platform/linux/input/kde/kde_input.h"
 #include "platform/linux/input/wayland_signs.h"
 #include "platform/linux/input/wlr/wlr_input.h"
 #include "platform/linux/input/x11/x11_input.h"
+#include "platform/linux/linux_backend.h"
 
 #include <array>
 #include <cstdio>
@@ -84,12 +86,18 @@ std::string noDisplay(std::string_view reason) {
     return "Verrimot needs an X11 display: " + std::string(reason);
 }
 
-void endWith(std::string_view text, bool box) {
+void endWith(std::string_view text, bool box, std::string_view summary) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(stderr);
     if (box) {
         platform::endWithErrorBox(text);
     }
+    // The notification may take the bus some seconds: nothing the program set up in the session
+    // is held meanwhile.
+    if (Backend* running = currentBackend()) {
+        running->release();
+    }
+    notifyDesktop(summary, text);
     platform::endProcess(1);
 }
 

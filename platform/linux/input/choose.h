@@ -41,8 +41,13 @@ std::string refusal(std::span<const Path> table, std::string_view why = {});
 // without Xwayland, else that an X display is needed, and why there is none.
 std::string noDisplay(std::string_view reason);
 
+// The title of the notification that stands for the box of a start that cannot go on.
+constexpr std::string_view cannotStart = "Verrimot cannot start";
+
 // The one ending of a start that cannot go on: text on standard error, then in an error box
-// when there is a display to show it on (box), then exit code 1.
-[[noreturn]] void endWith(std::string_view text, bool box);
+// when there is a display to show it on (box), else in a desktop notification titled summary,
+// for the user who started the program from the applications menu and has no terminal to read;
+// then exit code 1.
+[[noreturn]] void endWith(std::string_view text, bool box, std::string_view summary = cannotStart);
 
 } // namespace lnx::input
