@@ -1,5 +1,5 @@
-// The desktop notification: what the server reads in bodies, then the notification, each one
-// call on a session bus connection of its own, both within one call's time.
+// The desktop notification: what the server reads in bodies, then the notification, two calls
+// on a session bus connection of the notification's own, both within one call's time.
 #include "platform/linux/desktop_notification.h"
 
 #include "platform/linux/input/sd_bus.h"
