@@ -149,7 +149,7 @@ void Backend::displayLost() {
     displayGone_ = true;
     input::endWith("Verrimot lost its connection to the X display '" + displayName_ +
                        "', on which it shows its messages, and has stopped.",
-                   false);
+                   false, "Verrimot has stopped");
 }
 
 void Backend::endBySignal(int signal) {

@@ -29,7 +29,8 @@ from checks import LATE, WAIT, end_after_farewell, expect_cues, expect_own_messa
 from desktop import Failure, expect
 from firefox_player import FirefoxPlayer
 from gnome_bed import GnomeSession
-from timeline import FIRST_TICK, PERIOD, sessions_it_works_in
+from notification_server import NotificationServer
+from timeline import FIRST_TICK, PERIOD, no_xwayland, sessions_it_works_in
 from wayland_session import (BOX_CLASS, expect_clicks, farewell_at_next_tick, run_scenario,
                              start_to_video, watched_session)
 
@@ -326,11 +327,26 @@ def refused_without_mutter(args, work, processes):
 
 def no_pipewire(args, work, processes):
     """mutter answers but PipeWire does not run, so the screen cast cannot start: a clear
-    error box before anything moves or clicks, and exit code 1."""
+    error box before anything moves or clicks, and exit code 1; no notification, since the box
+    shows it."""
     bed = GnomeSession(processes, work, pipewire=False)
+    notifications = NotificationServer(processes, bed.env, work)
     done = run_until_box([args.verrimot], bed.env)
     expect_refusal(done, "no PipeWire", "Verrimot cannot use GNOME's remote desktop: ")
     expect(done["box"], "no error box showed")
+    notifications.expect_none("GNOME's remote desktop that cannot be opened")
+
+
+def without_xwayland(args, work, processes):
+    """mutter started with --no-x11: GNOME's session without Xwayland, where no box can show.
+    The program says that its boxes need Xwayland, which the session does not run, and how
+    GNOME runs it, on standard error and in a desktop notification, and ends with exit code 1;
+    with a notification server that hangs, it still ends, in its time."""
+    bed = GnomeSession(processes, work, xwayland=False)
+    said = wayland_session.told_without_a_box(processes, args, work, bed, "mutter --no-x11")
+    want = no_xwayland("gnome", "DISPLAY is not set")
+    expect(said == want + "\n", f"standard error {said!r}, expected {want!r}")
+    wayland_session.told_though_notifications_hang(processes, args, work, bed, said)
 
 
 def dismiss_with_keys(run, box):
@@ -402,7 +418,8 @@ SCENARIOS = {
     "scale-changes": (scale_changes,
                       {"monitors": ((1920, 1200),), "scale": 1.5, "fractional": True}),
 }
-OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire}
+OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire,
+          "no-xwayland": without_xwayland}
 
 
 def main():
