@@ -245,11 +245,11 @@ class WaylandRun:
 
     def __init__(self, processes, args, work, bed):
         self.args, self.work, self.processes, self.bed = args, work, processes, bed
-        self.capture = os.path.join(work, "cue.raw")
         # The program's HOME, XDG folders and working folder are its own, apart from the bed's,
-        # in which the compositor and the other daemons keep their state.
+        # in which the compositor and the other daemons keep their state. Its cues go to ALSA's
+        # default device: the bed's PipeWire.
         self.folders = ProgramFolders(work)
-        desktop.alsa_capture_home(self.folders.home, self.capture)
+        self.sound = bed.sound
         self.player = None
         self.player_options = {}  # for Player: hide_pointer, bus
         self.user = bed.new_user()

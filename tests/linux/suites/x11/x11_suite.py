@@ -5,8 +5,8 @@
 
 The program's clicks are XTest events that reach the X server, so xi_listener logs every
 button and key press and release there with the time it arrived; the boxes are found by their
-title and dismissed with Return; the cues land in files through an ALSA file plugin in a HOME
-of the test's own. The scenarios under a window manager (xfwm4, openbox) run as a user's
+title and dismissed with Return; the cues go to ALSA's default device, PipeWire, as on Debian's
+desktops, which plays them to an output whose monitor is recorded (pipewire_sound.py). The scenarios under a window manager (xfwm4, openbox) run as a user's
 desktop does: a full-screen window stands for the video (the test player, which logs the
 buttons it receives after the pointer mapping), the boxes must come up centred and on top of
 it with the keyboard focus, and they are dismissed by a plain key press. Times are CLOCK_MONOTONIC seconds, the clock the program's pauses run on.
@@ -26,6 +26,7 @@ import desktop
 from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell,
                     expect_about, expect_cues, expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
+from pipewire_sound import PipeWireSound
 from timeline import (CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE,
                       sessions_it_works_in)
 from xinput import Listener
@@ -56,22 +57,22 @@ NO_XTEST = ("Verrimot cannot click on this X display: its X server has no XTest 
 
 
 class X11Run:
-    """An Xvfb of the given size with its session bus, a listener on it and a HOME whose sound
-    device is captured (or missing); start() starts verrimot there. With a window manager, it
-    manages the screen and the test player shows full screen before the program starts."""
+    """An Xvfb of the given size with its session bus, its runtime folder and its sound as a
+    Debian desktop has it (PipeWire and WirePlumber, ALSA's default device PipeWire's, an output
+    whose monitor is recorded: pipewire_sound.py), a listener on it; start() starts verrimot
+    there. sound "missing" gives the program a HOME in which ALSA has no device at all. With a
+    window manager, it manages the screen and the test player shows full screen before the
+    program starts."""
 
-    def __init__(self, processes, args, work, width, height, sound=True, window_manager=None,
-                 xtest=True, layout=None, player=True, dpi=None):
+    def __init__(self, processes, args, work, width, height, sound="pipewire",
+                 window_manager=None, xtest=True, layout=None, player=True, dpi=None):
         self.args, self.work, self.processes = args, work, processes
-        self.capture = os.path.join(work, "cue.raw")
         # The program's HOME, XDG folders and working folder are its own, apart from those of
         # the session's other clients (the window manager keeps its state in its HOME).
         self.folders = ProgramFolders(work)
-        if sound:
-            desktop.alsa_capture_home(self.folders.home, self.capture)
-        else:
+        if sound == "missing":
             desktop.alsa_silent_home(self.folders.home)
-        # The session's own HOME, for the window manager and the X server.
+        # The session's own HOME, for the window manager, the X server and PipeWire.
         home = os.path.join(work, "home")
         self.monitor = (0, 0, width, height)
         if layout:
@@ -82,7 +83,9 @@ class X11Run:
             self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL, home=home,
                                      without=() if xtest else ("XTEST",))
         self.display = self.xvfb.display
-        self.env = self.xvfb.env()
+        self.env = session_environment(self.xvfb.env(), work, home)
+        self.sound = PipeWireSound(processes, work, self.env)
+        self.sound.start()
         if dpi:
             # As a desktop's settings daemon says the scale to X clients.
             set_resources(self.display, f"Xft.dpi:\t{dpi}\n")
@@ -149,21 +152,29 @@ class X11Run:
             expect_on_top_centred_focused(self, found[0], what)
         return found[0], seen
 
-    def dismiss(self, window, what):
-        """Presses Return in the box; returns when the server saw the key go down. Under a
-        window manager the key goes wherever the focus is, as a user's would; on a bare X
-        server nobody gives a new window the focus, so the test does."""
+    def dismiss(self, window, what, by="key"):
+        """Presses Return in the box (by "click": clicks its OK button); returns when the server
+        saw the key or the button go down. Under a window manager the key goes wherever the
+        focus is, as a user's would; on a bare X server nobody gives a new window the focus, so
+        the test does."""
         before = time.monotonic()
-        if self.window_manager:
-            desktop.press_key(self.display)
+        if by == "click":
+            x, y = desktop.ok_button(desktop.window_geometry(self.display, window))
+            desktop.xdotool(self.display, "mousemove", "--sync", str(x), str(y))
+            desktop.xdotool(self.display, "click", "1")
+            kind, closes = "press", "on a click on its OK button"
         else:
-            desktop.dismiss_window(self.display, window)
-        keys = self.listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 15)
+            if self.window_manager:
+                desktop.press_key(self.display)
+            else:
+                desktop.dismiss_window(self.display, window)
+            kind, closes = "keypress", "on Return"
+        done = self.listener.wait_for(f"the {by} that dismisses {what}", 1, kind, before, 15)
         if self.player:
-            stray = self.player.events("keypress", since=before)
-            expect(not stray, f"the key meant for {what} reached the full-screen window: {stray}")
-        desktop.wait_for_window_gone(self.display, window, 15, f"{what} to close on Return")
-        return keys[0].time
+            stray = self.player.events(kind, since=before)
+            expect(not stray, f"the {by} meant for {what} reached the full-screen window: {stray}")
+        desktop.wait_for_window_gone(self.display, window, 15, f"{what} to close {closes}")
+        return done[0].time
 
     def wait_for_pointer(self, point, timeout, what):
         """Waits for the pointer on point; returns the desktop.Moment it came there."""
@@ -220,11 +231,21 @@ class X11Run:
 
     def show_evidence(self, folder):
         desktop.save_screenshot(self.display, folder)
-        for name in ("input.log", "player.log", "stderr.txt"):
+        for name in ("input.log", "player.log", "stderr.txt", "pipewire.log", "wireplumber.log",
+                     "pw-record.log"):
             path = os.path.join(self.work, name)
             if os.path.exists(path):
                 with open(path) as f:
                     print(f"--- {name} ---\n{f.read()}", end="")
+
+
+def session_environment(env, work, home):
+    """env with what a login session adds for its daemons and programs: a runtime folder of
+    its own (where PipeWire listens) and the XDG configuration under the session's HOME."""
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    os.chmod(runtime, 0o700)
+    return dict(env, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"))
 
 
 # --- checks ---------------------------------------------------------------------------------
@@ -967,7 +988,8 @@ def main():
             scenario, width, height, *extra = SCENARIOS[args.scenario]
             with desktop.Processes() as processes:
                 run = X11Run(processes, args, work, width, height,
-                          sound=scenario is not no_sound_device, xtest=scenario is not no_xtest,
+                          sound="missing" if scenario is no_sound_device else "pipewire",
+                          xtest=scenario is not no_xtest,
                           window_manager=WINDOW_MANAGER_OF.get(args.scenario),
                           layout=extra[:2] if scenario is layout else None,
                           player=args.scenario not in WITHOUT_PLAYER)
