@@ -13,12 +13,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <memory>
-#include <vector>
-
-#include <alsa/asoundlib.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <vector>
+
+#include <alsa/asoundlib.h>
 
 namespace lnx {
 namespace {
@@ -58,7 +58,7 @@ class Device {
 public:
     Device(snd_pcm_t* pcm, const CueStop& stop, Clock::time_point deadline)
         : pcm_(pcm)
-        , stop_(stop)
+        , stop_(&stop)
         , deadline_(deadline) {}
 
     // Writes every frame as the device makes room; false if the cue ends first (a stop, the
@@ -70,7 +70,7 @@ public:
         int failures = 0;
         int emptyWakes = 0;
         while (framesLeft > 0) {
-            if (stop_.raised() || Clock::now() >= deadline_) {
+            if (stop_->raised() || Clock::now() >= deadline_) {
                 return false;
             }
             const snd_pcm_sframes_t written =
@@ -125,7 +125,7 @@ private:
         if (snd_pcm_poll_descriptors(pcm_, fds.data(), static_cast<unsigned>(count)) != count) {
             return false;
         }
-        fds.back() = {stop_.fd(), POLLIN, 0};
+        fds.back() = {stop_->fd(), POLLIN, 0};
         for (;;) {
             if (!poll(fds, untilDeadline())) {
                 return false;
@@ -144,7 +144,7 @@ private:
 
     // Waits for the stop for as long as asked, or until the deadline; false on either.
     bool pause(std::chrono::milliseconds wait) {
-        std::vector<pollfd> fds{{stop_.fd(), POLLIN, 0}};
+        std::vector<pollfd> fds{{stop_->fd(), POLLIN, 0}};
         return poll(fds, std::min(wait, untilDeadline())) && Clock::now() < deadline_;
     }
 
@@ -161,16 +161,16 @@ private:
         }
         const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
         if (ready < 0) {
-            return errno == EINTR && !stop_.raised();
+            return errno == EINTR && !stop_->raised();
         }
-        if (stop_.raised() || fds.back().revents != 0) {
+        if (stop_->raised() || fds.back().revents != 0) {
             return false;
         }
         return ready > 0 || fds.size() == 1;
     }
 
     snd_pcm_t* pcm_;
-    const CueStop& stop_;
+    const CueStop* stop_;
     Clock::time_point deadline_;
 };
 

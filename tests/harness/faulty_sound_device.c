@@ -3,7 +3,10 @@
  * with the path of this library:
  *
  *     pcm_type.verrimot_faulty { lib "/path/to/libasound_module_pcm_verrimot_faulty.so" }
- *     pcm.!default { type verrimot_faulty mode "never-drains" }
+ *     pcm.!default { type verrimot_faulty mode "never-drains" log "/path/to/device.log" }
+ *
+ * Each opening of the device, its first write taken and each write failed is a line of the log
+ * ("open", "write", "write failed"), so that a test can tell that the program met the fault.
  *
  * It stands for the devices that PipeWire cannot be made to play as, in the ways ALSA lets a
  * device fail a program that plays through it:
@@ -18,6 +21,7 @@
 #include <alsa/pcm_external.h>
 
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/eventfd.h>
@@ -31,7 +35,16 @@ struct faulty {
     int ready; /* an eventfd that is always readable: the device always has room */
     snd_pcm_uframes_t taken;
     int opened; /* only an open device holds on to the program in its close */
+    char *log;
 };
+
+static void note(const char *log, const char *what) {
+    FILE *file = log ? fopen(log, "a") : NULL;
+    if (file != NULL) {
+        fprintf(file, "%s\n", what);
+        fclose(file);
+    }
+}
 
 static void block_for_ever(void) {
     for (;;) {
@@ -61,7 +74,11 @@ static snd_pcm_sframes_t faulty_transfer(snd_pcm_ioplug_t *io, const snd_pcm_cha
     (void)areas;
     (void)offset;
     if (device->mode == FAILS_EVERY_WRITE) {
+        note(device->log, "write failed");
         return -EIO;
+    }
+    if (device->taken == 0) {
+        note(device->log, "write");
     }
     device->taken += size;
     return (snd_pcm_sframes_t)size;
@@ -94,6 +111,7 @@ static int faulty_close(snd_pcm_ioplug_t *io) {
         block_for_ever();
     }
     close(device->ready);
+    free(device->log);
     free(device);
     return 0;
 }
@@ -148,6 +166,7 @@ static int constrain(snd_pcm_ioplug_t *io) {
 SND_PCM_PLUGIN_DEFINE_FUNC(verrimot_faulty) {
     (void)root;
     const char *wanted = "never-drains";
+    const char *log = NULL;
     snd_config_iterator_t i, next;
     snd_config_for_each(i, next, conf) {
         snd_config_t *entry = snd_config_iterator_entry(i);
@@ -155,7 +174,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(verrimot_faulty) {
         if (snd_config_get_id(entry, &id) < 0) {
             continue;
         }
-        if (strcmp(id, "mode") == 0 && snd_config_get_string(entry, &wanted) < 0) {
+        if ((strcmp(id, "mode") == 0 && snd_config_get_string(entry, &wanted) < 0) ||
+            (strcmp(id, "log") == 0 && snd_config_get_string(entry, &log) < 0)) {
             return -EINVAL;
         }
     }
@@ -163,6 +183,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(verrimot_faulty) {
     if (stream != SND_PCM_STREAM_PLAYBACK || mode_named(wanted, &fault) < 0) {
         return -EINVAL;
     }
+    note(log, "open");
     if (fault == BLOCKS_IN_OPEN) {
         block_for_ever();
     }
@@ -171,6 +192,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(verrimot_faulty) {
         return -ENOMEM;
     }
     device->mode = fault;
+    device->log = log ? strdup(log) : NULL;
     device->ready = eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK);
     device->io.version = SND_PCM_IOPLUG_VERSION;
     device->io.name = "Verrimot's faulty test device";
@@ -181,6 +203,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(verrimot_faulty) {
     int err = snd_pcm_ioplug_create(&device->io, name, stream, mode);
     if (err < 0) {
         close(device->ready);
+        free(device->log);
         free(device);
         return err;
     }

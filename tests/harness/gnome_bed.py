@@ -56,11 +56,11 @@ class GnomeSession(SessionBed, XwaylandSide):
     on the logical layout that fractional scales need (Settings' "Fractional Scaling" switch),
     native with it Xwayland's native scaling (mutter's xwayland-native-scaling; always so on
     mutter 51). animated_player makes the suites' player window repaint as a playing video
-    does."""
+    does; sound_output False leaves PipeWire without an output."""
 
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
                  pipewire=True, scale=None, fractional=False, native=False, primary=0,
-                 animated_player=False):
+                 animated_player=False, sound_output=True):
         self._prepare(processes, work)
         self.monitors, self.animated_player = monitors, animated_player
         # The user's remote-desktop session records the primary monitor: it moves in its device
@@ -89,7 +89,7 @@ class GnomeSession(SessionBed, XwaylandSide):
             if now != value:
                 raise Failure(f"the setting {key} is {now}, not {value}")
         if pipewire:
-            self.start_pipewire()
+            self.start_pipewire(output=sound_output)
         self.mutter = None
         self.scale = self.player_scale = 1.0
         if mutter:

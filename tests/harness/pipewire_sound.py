@@ -116,8 +116,10 @@ class PipeWireSound:
             if process is not None:
                 self.processes.stop(process)
         self.pipewire = self.wireplumber = self.recorder = None
+        # A PipeWire that was killed leaves its socket's file behind, which no one listens on.
         socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "pipewire-0")
-        desktop.wait_until("PipeWire's socket to go", lambda: not os.path.exists(socket), 5)
+        desktop.wait_until("PipeWire's socket to go",
+                           lambda: not desktop.unix_socket_listens(socket), 5)
 
     def kill(self):
         """PipeWire dies at once (SIGKILL), as a crashing sound server does; WirePlumber and the

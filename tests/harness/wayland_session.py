@@ -29,6 +29,7 @@ from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOX_CLASS = "verrimot"  # the boxes' WM_CLASS
+KEY_ENTER, KEY_LEFTSHIFT = 28, 42  # evdev key codes
 
 
 class XwaylandSide:
@@ -284,12 +285,21 @@ class WaylandRun:
         self.boxes_seen.append(found[0])
         return found[0], seen
 
-    def dismiss(self, window, what, closes=None):
+    def dismiss(self, window, what, closes=None, by="click"):
         """Clicks the box's OK button as the user. The pointer goes there first, and the click
         is made once Xwayland sees the pointer there (over an X window, i.e. the box: it is the
         only one) rather than over the full-screen player: a box below the player would
         never close. Returns when the button's release was sent and the box has closed (or
-        closes(), for a box that may lie below another one just like it)."""
+        closes(), for a box that may lie below another one just like it). by "key": presses
+        Return instead, wherever the keyboard's focus is (a user with keys: GNOME's)."""
+        if by == "key":
+            # A Shift first: a new remote-desktop session's first key may be lost.
+            self.user.press_key(KEY_LEFTSHIFT)
+            pressed = time.monotonic()
+            self.user.press_key(KEY_ENTER)
+            desktop.wait_until(f"{what} to close on Return",
+                               closes or (lambda: not self.bed.window_shown(window)), 15)
+            return pressed
         def over_box():
             button = desktop.ok_button(self.bed.window_geometry(window), self.box_scale())
             # The box is placed in Xwayland's pixels, the user moves in its own.

@@ -26,7 +26,9 @@ import desktop
 from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell,
                     expect_about, expect_cues, expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
+import sound_faults
 from pipewire_sound import PipeWireSound
+from sound_faults import SoundFault
 from timeline import (CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE,
                       sessions_it_works_in)
 from xinput import Listener
@@ -83,9 +85,15 @@ class X11Run:
             self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL, home=home,
                                      without=() if xtest else ("XTEST",))
         self.display = self.xvfb.display
-        self.env = session_environment(self.xvfb.env(), work, home)
+        self.env = desktop.login_environment(self.xvfb.env(), work, home)
         self.sound = PipeWireSound(processes, work, self.env)
-        self.sound.start()
+        self.fault = None
+        if sound in sound_faults.FAULTS:
+            # Set up for each run of the program by its scenario.
+            self.fault = SoundFault(sound, self.sound, self.folders.home,
+                                    args.faulty_sound_device, work)
+        else:
+            self.sound.start()
         if dpi:
             # As a desktop's settings daemon says the scale to X clients.
             set_resources(self.display, f"Xft.dpi:\t{dpi}\n")
@@ -239,15 +247,6 @@ class X11Run:
                     print(f"--- {name} ---\n{f.read()}", end="")
 
 
-def session_environment(env, work, home):
-    """env with what a login session adds for its daemons and programs: a runtime folder of
-    its own (where PipeWire listens) and the XDG configuration under the session's HOME."""
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    os.chmod(runtime, 0o700)
-    return dict(env, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-
-
 # --- checks ---------------------------------------------------------------------------------
 
 
@@ -314,12 +313,13 @@ def set_resources(display, text):
                     "-set", "RESOURCE_MANAGER", text], check=True, timeout=desktop.TOOL_TIMEOUT)
 
 
-def expect_player_saw(run, pairs, point):
-    """The full-screen window received each click the server saw, as a primary click at point."""
+def expect_player_saw(run, pairs, point, since=float("-inf")):
+    """The full-screen window received each click the server saw (since then), as a primary
+    click at point."""
     # The server hands each event to the player and the listener alike, in whichever order.
     desktop.wait_until(f"the player to receive {len(pairs)} clicks",
-                       lambda: len(run.clicks(seen_by=run.player)) >= len(pairs), 15)
-    received = run.clicks(seen_by=run.player)
+                       lambda: len(run.clicks(since, seen_by=run.player)) >= len(pairs), 15)
+    received = run.clicks(since, seen_by=run.player)
     expect(len(received) == len(pairs),
            f"the player received {len(received)} clicks, the server saw {len(pairs)}")
     expect_clicks_at(received, point)
@@ -541,6 +541,34 @@ def no_sound_device(run, width, height):
     the farewell, the end with exit code 0, and not a word on standard error."""
     dismissed, point = start_to_click_point(run, (0, 0, width, height))
     short_watch(run, dismissed, point, cues=())
+
+
+def sound_fault(run, width, height):
+    """A whole session with a sound device that misbehaves (sound_faults.py: the scenario's
+    name says which), twice: the farewell dismissed by Return, then by a click on its OK
+    button. The pointer placed, the clicks and the farewell on time, the end with code 0 1.5 s
+    after the dismissal (within a second more), nothing on standard error, and no click of the
+    program's after the move; the device met."""
+    for by in ("key", "click"):
+        print(f"--- the farewell dismissed by {by} ---")
+        run.fault.start()
+        dismissed, point = start_to_click_point(run, (0, 0, width, height))
+        run.fault.while_cue_plays()
+        run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + WAIT)
+        pairs = run.clicks(since=dismissed)
+        expect_clicks_at(pairs, point)
+        expect_tick_times([press for press, _ in pairs], dismissed)
+        expect_player_saw(run, run.clicks(since=dismissed), point, since=dismissed)
+        moved = move_off(run, point, (1, 0))
+        farewell, shown = run.wait_for_box("the farewell box after the pointer moved",
+                                           PERIOD + WAIT)
+        expect_about("farewell after the last click (at the next tick)",
+                     shown - pairs[-1][0].time, PERIOD)
+        end_after_farewell(run, farewell, cues=(), late=1.0, by=by)
+        after = run.clicks(since=moved)
+        # The user's own click on the OK button is the one press after the move.
+        expect(len(after) == (by == "click"), f"clicks after the pointer moved: {after}")
+        run.fault.expect_met()
 
 
 def primary_monitor_away_from_origin(run, width, height):
@@ -941,6 +969,7 @@ SCENARIOS = {
     "signals": (signals, 1280, 800),
     "press-held": (press_held, 1280, 800),
     "x-server-gone": (x_server_gone, 1280, 800),
+    **{f"sound-{fault}": (sound_fault, 1366, 768) for fault in sound_faults.FAULTS},
 }
 
 # Desktops with two monitors, on Xorg's real RandR outputs: the outputs (width, height, x, y),
@@ -967,6 +996,7 @@ WINDOW_MANAGER_OF = {
     "window-manager-busy": "xfwm4",
     "small-screen": "xfwm4",
     **{name: "xfwm4" for name in LAYOUTS},
+    **{f"sound-{fault}": "xfwm4" for fault in sound_faults.FAULTS},
 }
 # ... and of those, the ones without the full-screen player: the clicks are the server's to see.
 WITHOUT_PLAYER = {"small-screen", *LAYOUTS}
@@ -977,7 +1007,7 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("scenario", choices=[*SCENARIOS, "no-display"])
     for option in ("--verrimot", "--listener", "--player", "--monitor-tool", "--stop-after-press",
-                   "--resources", "--artifacts"):
+                   "--faulty-sound-device", "--resources", "--artifacts"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
 
@@ -988,7 +1018,9 @@ def main():
             scenario, width, height, *extra = SCENARIOS[args.scenario]
             with desktop.Processes() as processes:
                 run = X11Run(processes, args, work, width, height,
-                          sound="missing" if scenario is no_sound_device else "pipewire",
+                          sound=("missing" if scenario is no_sound_device else
+                                 args.scenario[len("sound-"):] if scenario is sound_fault
+                                 else "pipewire"),
                           xtest=scenario is not no_xtest,
                           window_manager=WINDOW_MANAGER_OF.get(args.scenario),
                           layout=extra[:2] if scenario is layout else None,
