@@ -29,7 +29,6 @@ from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOX_CLASS = "verrimot"  # the boxes' WM_CLASS
-KEY_ENTER, KEY_LEFTSHIFT = 28, 42  # evdev key codes
 
 
 class XwaylandSide:
@@ -291,12 +290,13 @@ class WaylandRun:
         only one) rather than over the full-screen player: a box below the player would
         never close. Returns when the button's release was sent and the box has closed (or
         closes(), for a box that may lie below another one just like it). by "key": presses
-        Return instead, wherever the keyboard's focus is (a user with keys: GNOME's)."""
+        Return instead, wherever the X keyboard focus is."""
         if by == "key":
-            # A Shift first: a new remote-desktop session's first key may be lost.
-            self.user.press_key(KEY_LEFTSHIFT)
+            # An XTest key on Xwayland, to whichever X window has the focus, as GNOME gives it
+            # to the box: the user's remote-desktop keys did not reach the box reliably on
+            # mutter 43.
             pressed = time.monotonic()
-            self.user.press_key(KEY_ENTER)
+            self.bed.tool("xdotool", "key", "Return")
             desktop.wait_until(f"{what} to close on Return",
                                closes or (lambda: not self.bed.window_shown(window)), 15)
             return pressed

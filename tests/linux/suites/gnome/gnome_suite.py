@@ -339,7 +339,7 @@ def sound_no_output(run):
     never plays them. Twice: the farewell dismissed by a click on its OK button, then by
     Return. The clicks, the farewell and the end on time (exit code 0 1.5 s after the
     dismissal, within a second more), and no click after the move."""
-    for by in ("click", "key"):
+    for by in ("key", "click"):
         print(f"--- the farewell dismissed by {by} ---")
         if run.player is not None:  # the last run's video closed, as the user starts anew
             run.processes.stop(run.player.process)
