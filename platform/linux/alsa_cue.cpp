@@ -10,13 +10,16 @@
 #include "platform/linux/alsa_cue.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <poll.h>
+#include <span>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <vector>
 
 #include <alsa/asoundlib.h>
 
@@ -50,6 +53,8 @@ constexpr unsigned deviceLatencyMicroseconds = 100'000;
 constexpr int maxFailures = 3;
 // A device that says it has room and then takes nothing would make a busy loop of the writes.
 constexpr int maxEmptyWakes = 100;
+// A sound server's device has one descriptor to poll, a card's a few.
+constexpr int maxDescriptors = 8;
 // While the last samples play, the delay is looked at again at least this often.
 constexpr std::chrono::milliseconds longestDelayWait{20};
 
@@ -117,22 +122,24 @@ public:
 private:
     // Waits until the device can take more samples; false on a stop or at the deadline.
     bool waitForRoom() {
-        const int count = snd_pcm_poll_descriptors_count(pcm_);
-        if (count <= 0) {
-            return false;
+        if (count_ == 0) {
+            const int count = snd_pcm_poll_descriptors_count(pcm_);
+            if (count <= 0 || count > maxDescriptors ||
+                snd_pcm_poll_descriptors(pcm_, fds_.data(), static_cast<unsigned>(count)) !=
+                    count) {
+                return false;
+            }
+            count_ = static_cast<unsigned>(count);
         }
-        std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
-        if (snd_pcm_poll_descriptors(pcm_, fds.data(), static_cast<unsigned>(count)) != count) {
-            return false;
-        }
+        // The stop's descriptor goes last.
+        const std::span fds(fds_.data(), count_ + 1);
         fds.back() = {stop_->fd(), POLLIN, 0};
         for (;;) {
             if (!poll(fds, untilDeadline())) {
                 return false;
             }
             unsigned short events = 0;
-            if (snd_pcm_poll_descriptors_revents(pcm_, fds.data(), static_cast<unsigned>(count),
-                                                 &events) < 0) {
+            if (snd_pcm_poll_descriptors_revents(pcm_, fds.data(), count_, &events) < 0) {
                 return false;
             }
             // An error is for the next write to report.
@@ -144,8 +151,8 @@ private:
 
     // Waits for the stop for as long as asked, or until the deadline; false on either.
     bool pause(std::chrono::milliseconds wait) {
-        std::vector<pollfd> fds{{stop_->fd(), POLLIN, 0}};
-        return poll(fds, std::min(wait, untilDeadline())) && Clock::now() < deadline_;
+        std::array<pollfd, 1> stop{{{stop_->fd(), POLLIN, 0}}};
+        return poll(stop, std::min(wait, untilDeadline())) && Clock::now() < deadline_;
     }
 
     [[nodiscard]] std::chrono::milliseconds untilDeadline() const {
@@ -155,7 +162,7 @@ private:
 
     // One poll of fds, the last being the stop's; false if the stop was raised, or if the wait
     // ran out on anything but a pause's own time.
-    bool poll(std::vector<pollfd>& fds, std::chrono::milliseconds wait) {
+    bool poll(std::span<pollfd> fds, std::chrono::milliseconds wait) {
         for (pollfd& fd : fds) {
             fd.revents = 0;
         }
@@ -172,6 +179,10 @@ private:
     snd_pcm_t* pcm_;
     const CueStop* stop_;
     Clock::time_point deadline_;
+    // The device's descriptors, then the stop's: no allocation, nothing that could throw on
+    // the cue's thread.
+    std::array<pollfd, maxDescriptors + 1> fds_{};
+    unsigned count_ = 0;
 };
 
 } // namespace
