@@ -6,7 +6,8 @@
  *     pcm.!default { type verrimot_faulty mode "never-drains" log "/path/to/device.log" }
  *
  * Each opening of the device, its first write taken and each write failed is a line of the log
- * ("open", "write", "write failed"), so that a test can tell that the program met the fault.
+ * ("open", "write FRAMES SUM" with the sum of the bytes it took, "write failed"), so that a
+ * test can tell that the program met the fault, and what it played.
  *
  * It stands for the devices that PipeWire cannot be made to play as, in the ways ALSA lets a
  * device fail a program that plays through it:
@@ -71,14 +72,23 @@ static snd_pcm_sframes_t faulty_pointer(snd_pcm_ioplug_t *io) {
 static snd_pcm_sframes_t faulty_transfer(snd_pcm_ioplug_t *io, const snd_pcm_channel_area_t *areas,
                                          snd_pcm_uframes_t offset, snd_pcm_uframes_t size) {
     struct faulty *device = io->private_data;
-    (void)areas;
-    (void)offset;
     if (device->mode == FAILS_EVERY_WRITE) {
         note(device->log, "write failed");
         return -EIO;
     }
     if (device->taken == 0) {
-        note(device->log, "write");
+        /* The frames and the sum of the bytes of the first write: the samples it was given. */
+        const snd_pcm_channel_area_t *area = &areas[0];
+        const unsigned char *bytes = (const unsigned char *)area->addr + (area->first +
+                                     area->step * offset) / 8;
+        size_t length = snd_pcm_frames_to_bytes(io->pcm, (snd_pcm_sframes_t)size);
+        unsigned long sum = 0;
+        for (size_t i = 0; i < length; i++) {
+            sum += bytes[i];
+        }
+        char line[64];
+        snprintf(line, sizeof line, "write %lu %lu", (unsigned long)size, sum);
+        note(device->log, line);
     }
     device->taken += size;
     return (snd_pcm_sframes_t)size;

@@ -76,9 +76,10 @@ class SoundFault:
         if self.fault == "fails-every-write":
             # Each cue: its open, then a few failed writes before the cue is given up.
             expect(lines.count("open") == 2 and "write failed" in lines
-                   and lines[0] == "open" and "write" not in lines,
+                   and lines[0] == "open" and set(lines) == {"open", "write failed"},
                    f"the faulty device's log is {lines}, expected two openings with failed "
                    "writes only")
         else:
             want = INSTRUMENT_LOG[self.fault]
-            expect(lines == want, f"the faulty device's log is {lines}, expected {want}")
+            expect([line.split()[0] for line in lines] == want,
+                   f"the faulty device's log is {lines}, expected {want}")
