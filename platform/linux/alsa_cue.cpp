@@ -47,7 +47,10 @@ snd_pcm_format_t alsaFormat(std::uint16_t bitsPerSample) {
     }
 }
 
-constexpr unsigned deviceLatencyMicroseconds = 100'000;
+// Half a second of samples in the device at once, much of a cue: a busy machine that holds this
+// thread up for a while must not let the device run dry mid-cue, which is heard as a gap or a
+// cut (seen once on two busy cores with a tenth of a second: the activation cue 48 ms short).
+constexpr unsigned deviceLatencyMicroseconds = 500'000;
 // An underrun or a suspended device is recovered from; a device that keeps failing ends the cue
 // rather than keeping the thread busy.
 constexpr int maxFailures = 3;

@@ -144,8 +144,10 @@ class PipeWireSound:
             if found is not None and _silent_outside(played, found):
                 break
             if time.monotonic() >= deadline:
+                sounding = ", ".join(f"{name} {_sounding(samples)}" for name, samples in cues)
                 expect(False, f"the output did not play {[n for n, _ in cues]} whole and in "
-                       f"order, and nothing else: it played {_describe(played)}")
+                       f"order, and nothing else: it played {_describe(played)}; the cues' own "
+                       f"sound lasts {sounding or 'nothing'}")
         where = ", ".join(f"{name} at {start / FRAME / RATE:.3f} s ({len(samples) // FRAME} "
                           "frames)" for (name, samples), (start, _) in zip(cues, found))
         print(f"the output played {where or 'nothing'}: every sample as the cue holds it, "
@@ -187,8 +189,25 @@ def _silent_outside(played, found):
     return all(not played[a:b].strip(b"\0") for a, b in zip(edges[0::2], edges[1::2]))
 
 
+def _sounding(samples):
+    """How many frames lie from the first sample of samples that is not silence to the last."""
+    stretches = _stretches(samples)
+    return f"{stretches[-1][1] - stretches[0][0] + 1} frames" if stretches else "no frame"
+
+
 def _describe(played):
-    """The stretches of sound in played (by its 16-bit samples), for a failure."""
+    """The stretches of sound in played, for a failure."""
+    stretches = _stretches(played)
+    total = f"{len(played) // FRAME} frames recorded"
+    if not stretches:
+        return f"silence ({total})"
+    return "sound from " + ", ".join(f"{a / RATE:.3f} s to {b / RATE:.3f} s ({b - a + 1} frames)"
+                                     for a, b in stretches) + f" ({total})"
+
+
+def _stretches(played):
+    """[(first, last)] frames of each stretch of sound in played (16-bit samples), stretches
+    less than a tenth of a second apart taken as one."""
     values = struct.unpack(f"<{len(played) // 2}h", played)
     stretches, start, last = [], None, None
     for index, value in enumerate(values):
@@ -201,8 +220,4 @@ def _describe(played):
             last = frame
     if start is not None:
         stretches.append((start, last))
-    total = f"{len(played) // FRAME} frames recorded"
-    if not stretches:
-        return f"silence ({total})"
-    return "sound from " + ", ".join(f"{a / RATE:.3f} s to {b / RATE:.3f} s ({b - a + 1} frames)"
-                                     for a, b in stretches) + f" ({total})"
+    return stretches
