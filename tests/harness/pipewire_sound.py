@@ -8,7 +8,8 @@ cue and never plays it, as on a machine without sound hardware or with its outpu
 What the output played is recorded from its monitor (pw-record) into a WAVE file, and
 expect_played compares it with the cues. PipeWire runs its graph at the cues' own rate here
 (44,100 Hz, where a desktop's default is 48,000 Hz): at another rate it would resample them, and
-their samples could be compared only approximately. At their rate PipeWire converts the cues'
+their samples could be compared only approximately. Its cycles are longer than a desktop's
+(QUANTUM), for a machine without real-time priorities. At their rate PipeWire converts the cues'
 16-bit samples to floating point and back and applies the stream's volume of 1.0, which leaves
 every sample as it was; so the check is exact: each cue's samples, whole and in order, at a
 frame boundary of the recording, and silence everywhere else.
@@ -24,6 +25,11 @@ import desktop
 from desktop import Failure, expect
 
 RATE = 44100  # the cues' rate, at which the session's graph runs
+# Frames of each of the graph's cycles: 186 ms. A desktop's PipeWire runs its cycles and its
+# clients' at real-time priority, which nothing gives them here; on a busy machine a client
+# that came too late for a cycle of 1024 frames lost the cycle's samples (a cue 1024 or 2048
+# frames short, seen on two cores), and a longer cycle leaves every client more time.
+QUANTUM = 8192
 FRAME = 4  # 16-bit stereo, the cues' format and the recording's
 OUTPUT = "verrimot-test-output"
 # Where pipewire-alsa makes PipeWire ALSA's default device, for every program on the machine.
@@ -48,7 +54,9 @@ class PipeWireSound:
         folder = os.path.join(env["XDG_CONFIG_HOME"], "pipewire", "pipewire.conf.d")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "verrimot-test.conf"), "w") as conf:
-            conf.write(f"context.properties = {{ default.clock.rate = {RATE} }}\n")
+            conf.write(f"context.properties = {{ default.clock.rate = {RATE} "
+                       f"default.clock.quantum = {QUANTUM} default.clock.min-quantum = {QUANTUM} "
+                       f"default.clock.max-quantum = {QUANTUM} }}\n")
 
     def _log(self, name):
         return open(os.path.join(self.work, f"{name}.log"), "a")
