@@ -8,11 +8,11 @@ cue and never plays it, as on a machine without sound hardware or with its outpu
 What the output played is recorded from its monitor (pw-record) into a WAVE file, and
 expect_played compares it with the cues. PipeWire runs its graph at the cues' own rate here
 (44,100 Hz, where a desktop's default is 48,000 Hz): at another rate it would resample them, and
-their samples could be compared only approximately. Its cycles are longer than a desktop's
-(QUANTUM), for a machine without real-time priorities. At their rate PipeWire converts the cues'
+their samples could be compared only approximately. At their rate PipeWire converts the cues'
 16-bit samples to floating point and back and applies the stream's volume of 1.0, which leaves
 every sample as it was; so the check is exact: each cue's samples, whole and in order, at a
-frame boundary of the recording, and silence everywhere else.
+frame boundary of the recording, and silence everywhere else. The graph's cycles are longer
+than a desktop's too (QUANTUM), for a machine without real-time priorities.
 """
 
 import os
