@@ -1,15 +1,19 @@
 """End-to-end scenarios of verrimot in X11 sessions, each on an Xvfb of its own.
 
     PYTHONPATH=tests/harness x11_suite.py SCENARIO --verrimot PATH --listener PATH --player PATH
-                                           --monitor-tool PATH --resources DIR --artifacts DIR
+                                           --monitor-tool PATH --stop-after-press PATH
+                                           --faulty-sound-device PATH --resources DIR
+                                           --artifacts DIR
 
 The program's clicks are XTest events that reach the X server, so xi_listener logs every
 button and key press and release there with the time it arrived; the boxes are found by their
 title and dismissed with Return; the cues go to ALSA's default device, PipeWire, as on Debian's
-desktops, which plays them to an output whose monitor is recorded (pipewire_sound.py). The scenarios under a window manager (xfwm4, openbox) run as a user's
-desktop does: a full-screen window stands for the video (the test player, which logs the
-buttons it receives after the pointer mapping), the boxes must come up centred and on top of
-it with the keyboard focus, and they are dismissed by a plain key press. Times are CLOCK_MONOTONIC seconds, the clock the program's pauses run on.
+desktops, which plays them to an output whose monitor is recorded (pipewire_sound.py). The
+scenarios under a window manager (xfwm4, openbox) run as a user's desktop does: a full-screen
+window stands for the video (the test player, which logs the buttons it receives after the
+pointer mapping), the boxes must come up centred and on top of it with the keyboard focus, and
+they are dismissed by a plain key press. Times are CLOCK_MONOTONIC seconds, the clock the
+program's pauses run on.
 On a failure the screen is saved under the artifacts folder, and the listener's log and the
 program's standard error are printed.
 """
@@ -23,10 +27,10 @@ import tempfile
 import time
 
 import desktop
+import sound_faults
 from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell,
                     expect_about, expect_cues, expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
-import sound_faults
 from pipewire_sound import PipeWireSound
 from sound_faults import SoundFault
 from timeline import (CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE,
