@@ -177,6 +177,11 @@ def _samples(path):
     return b""
 
 
+def holds(played, samples):
+    """Whether the samples are all in played, at a frame boundary."""
+    return _locate(played, [samples]) is not None
+
+
 def _locate(played, cues):
     """[(start, end)] of each cue's samples in played, in order and at frame boundaries, or
     None when one is not there."""

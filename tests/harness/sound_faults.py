@@ -19,8 +19,9 @@ In each, PipeWire and WirePlumber run in the session as on a desktop.
 """
 
 import os
-import time
 
+import desktop
+import pipewire_sound
 from desktop import expect
 
 FAULTS = ("no-output", "never-drains", "blocks-in-open", "fails-every-write", "pipewire-dies")
@@ -57,13 +58,17 @@ class SoundFault:
             self.sound.stop()
         self.sound.start(output=self.fault != "no-output")
 
-    def while_cue_plays(self):
-        """Called as the activation cue starts (the pointer seen on the click point)."""
+    def while_cue_plays(self, cue):
+        """Called as the activation cue starts (the pointer seen on the click point); cue is its
+        samples."""
         if self.fault == "pipewire-dies":
-            time.sleep(0.3)  # well inside the 0.93 s cue
-            expect(self.sound.played().strip(b"\0"),
-                   "the activation cue had not reached the output when PipeWire was to die")
+            # Killed as soon as the cue is heard, which is a cycle or two of PipeWire's after
+            # it started: the program still plays the rest of it.
+            desktop.wait_until("the activation cue to reach the output",
+                               lambda: self.sound.played().strip(b"\0"), 5, 0.01)
             self.sound.kill()
+            expect(not pipewire_sound.holds(self.sound.played(), cue),
+                   "the activation cue had played whole when PipeWire was killed")
             print("PipeWire killed while the activation cue played")
 
     def expect_met(self):

@@ -557,7 +557,7 @@ def sound_fault(run, width, height):
         print(f"--- the farewell dismissed by {by} ---")
         run.fault.start()
         dismissed, point = start_to_click_point(run, (0, 0, width, height))
-        run.fault.while_cue_plays()
+        run.fault.while_cue_plays(desktop.wav_data(os.path.join(run.args.resources, "act.wav")))
         run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + WAIT)
         pairs = run.clicks(since=dismissed)
         expect_clicks_at(pairs, point)
