@@ -130,7 +130,8 @@ void Backend::setPrimaryButton(bool pressed) {
 }
 
 void Backend::release() {
-    player_.stop();
+    // Whatever the sound device does, the end never waits on it.
+    player_.abandon();
     if (input_) {
         if (buttonHeld_) {
             input_->setPrimaryButton(false);

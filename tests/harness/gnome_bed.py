@@ -57,11 +57,11 @@ class GnomeSession(SessionBed, XwaylandSide):
     native with it Xwayland's native scaling (mutter's xwayland-native-scaling; always so on
     mutter 51). animated_player makes the suites' player window repaint as a playing video
     does. xwayland=False starts mutter with --no-x11: a session without Xwayland, and without
-    DISPLAY."""
+    DISPLAY. sound_output False leaves PipeWire without an output."""
 
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
                  pipewire=True, scale=None, fractional=False, native=False, primary=0,
-                 animated_player=False, xwayland=True):
+                 animated_player=False, xwayland=True, sound_output=True):
         self.xwayland = xwayland
         self._prepare(processes, work)
         self.monitors, self.animated_player = monitors, animated_player
@@ -91,7 +91,7 @@ class GnomeSession(SessionBed, XwaylandSide):
             if now != value:
                 raise Failure(f"the setting {key} is {now}, not {value}")
         if pipewire:
-            self.start_pipewire()
+            self.start_pipewire(output=sound_output)
         self.mutter = None
         self.scale = self.player_scale = 1.0
         if mutter:

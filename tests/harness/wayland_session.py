@@ -246,11 +246,11 @@ class WaylandRun:
 
     def __init__(self, processes, args, work, bed):
         self.args, self.work, self.processes, self.bed = args, work, processes, bed
-        self.capture = os.path.join(work, "cue.raw")
         # The program's HOME, XDG folders and working folder are its own, apart from the bed's,
-        # in which the compositor and the other daemons keep their state.
+        # in which the compositor and the other daemons keep their state. Its cues go to ALSA's
+        # default device: the bed's PipeWire.
         self.folders = ProgramFolders(work)
-        desktop.alsa_capture_home(self.folders.home, self.capture)
+        self.sound = bed.sound
         self.player = None
         self.player_options = {}  # for Player: hide_pointer, bus
         self.user = bed.new_user()
@@ -285,12 +285,22 @@ class WaylandRun:
         self.boxes_seen.append(found[0])
         return found[0], seen
 
-    def dismiss(self, window, what, closes=None):
+    def dismiss(self, window, what, closes=None, by="click"):
         """Clicks the box's OK button as the user. The pointer goes there first, and the click
         is made once Xwayland sees the pointer there (over an X window, i.e. the box: it is the
         only one) rather than over the full-screen player: a box below the player would
         never close. Returns when the button's release was sent and the box has closed (or
-        closes(), for a box that may lie below another one just like it)."""
+        closes(), for a box that may lie below another one just like it). by "key": presses
+        Return instead, wherever the X keyboard focus is."""
+        if by == "key":
+            # An XTest key on Xwayland, to whichever X window has the focus, as GNOME gives it
+            # to the box: the user's remote-desktop keys did not reach the box reliably on
+            # mutter 43.
+            pressed = time.monotonic()
+            self.bed.tool("xdotool", "key", "Return")
+            desktop.wait_until(f"{what} to close on Return",
+                               closes or (lambda: not self.bed.window_shown(window)), 15)
+            return pressed
         def over_box():
             button = desktop.ok_button(self.bed.window_geometry(window), self.box_scale())
             # The box is placed in Xwayland's pixels, the user moves in its own.

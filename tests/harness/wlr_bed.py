@@ -59,7 +59,7 @@ def compositor_version(name):
 
 
 class WlrSession(SessionBed, XwaylandSide):
-    daemons = ("compositor", "dbus")  # whose logs tell of a failure
+    daemons = ("compositor", "dbus", "pipewire", "wireplumber")  # whose logs tell of a failure
 
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
     DISPLAY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME, XDG_CURRENT_DESKTOP).
@@ -83,6 +83,7 @@ class WlrSession(SessionBed, XwaylandSide):
         os.makedirs(compositor_home, mode=0o700)
         os.chown(compositor_home, account.pw_uid, account.pw_gid)
         self._start_bus()
+        self.start_pipewire()  # the session's sound, which plays the program's cues
         self._start_compositor(account, compositor_home, outputs)
         self.scale = self.player_scale = 1.0
         self.user = None

@@ -11,8 +11,9 @@ second, standing for a playing video, and where the pointer's hiding matters the
 real one: Debian's Firefox ESR, native on Wayland, playing a video full screen
 (tests/harness/firefox_player.py). The user is a remote-desktop session of its own
 (gnome_bed.RemoteUser): it clicks the boxes' OK buttons and moves the pointer as a mouse would.
-The boxes are Xwayland windows, found by their class. The cues land in files through an ALSA
-file plugin in the session's HOME. Times are CLOCK_MONOTONIC seconds.
+The boxes are Xwayland windows, found by their class. The cues go to ALSA's default device, the
+session's PipeWire, as on Debian's GNOME, which plays them to an output whose monitor is
+recorded (pipewire_sound.py). Times are CLOCK_MONOTONIC seconds.
 """
 
 import argparse
@@ -349,6 +350,26 @@ def without_xwayland(args, work, processes):
     wayland_session.told_though_notifications_hang(processes, args, work, bed, said)
 
 
+def sound_no_output(run):
+    """PipeWire, ALSA's default device, with no output (sound_faults.py): it takes the cues and
+    never plays them. Twice: the farewell dismissed by a click on its OK button, then by
+    Return. The clicks, the farewell and the end on time (exit code 0 1.5 s after the
+    dismissal, within a second more), and no click after the move."""
+    for by in ("key", "click"):
+        print(f"--- the farewell dismissed by {by} ---")
+        if run.player is not None:  # the last run's video closed, as the user starts anew
+            run.processes.stop(run.player.process)
+            run.player = None
+        run.boxes_seen.clear()  # a new client may get the window ids of one that has gone
+        clicks, moved = two_clicks(run)
+        point = run.bed.click_point()
+        run.user.move(point[0] + 1, point[1])
+        farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
+        end_after_farewell(run, farewell, cues=(), late=1.0, by=by)
+        expect(not run.player.buttons(since=moved),
+               f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
+
+
 def dismiss_with_keys(run, box):
     """Return pressed in the box through Xwayland's XTest, for when the user's remote-desktop
     session cannot be had (it needs the bus)."""
@@ -398,6 +419,7 @@ SCENARIOS = {
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
     "session-closed": (session_closed, {}),
+    "sound-no-output": (sound_no_output, {"sound_output": False}),
     "move-in-the-click": (move_in_the_click, {"animated_player": True}),
     "other-monitor": (other_monitor, {"monitors": ((1280, 800), (1024, 768)),
                                       "animated_player": True}),
