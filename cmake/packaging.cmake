@@ -117,4 +117,7 @@ foreach(soname IN LISTS loaded_libraries)
     list(APPEND loaded_depends "${depends}")
 endforeach()
 list(JOIN loaded_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# In Wayland sessions the boxes are X11 windows, shown through Xwayland; sway and labwc do not
+# pull it in themselves.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xwayland)
 include(CPack)

@@ -56,11 +56,13 @@ class GnomeSession(SessionBed, XwaylandSide):
     on the logical layout that fractional scales need (Settings' "Fractional Scaling" switch),
     native with it Xwayland's native scaling (mutter's xwayland-native-scaling; always so on
     mutter 51). animated_player makes the suites' player window repaint as a playing video
-    does."""
+    does. xwayland=False starts mutter with --no-x11: a session without Xwayland, and without
+    DISPLAY. sound_output False leaves PipeWire without an output."""
 
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
                  pipewire=True, scale=None, fractional=False, native=False, primary=0,
-                 animated_player=False):
+                 animated_player=False, xwayland=True, sound_output=True):
+        self.xwayland = xwayland
         self._prepare(processes, work)
         self.monitors, self.animated_player = monitors, animated_player
         # The user's remote-desktop session records the primary monitor: it moves in its device
@@ -89,7 +91,7 @@ class GnomeSession(SessionBed, XwaylandSide):
             if now != value:
                 raise Failure(f"the setting {key} is {now}, not {value}")
         if pipewire:
-            self.start_pipewire()
+            self.start_pipewire(output=sound_output)
         self.mutter = None
         self.scale = self.player_scale = 1.0
         if mutter:
@@ -103,7 +105,7 @@ class GnomeSession(SessionBed, XwaylandSide):
         # mutter 48 starts no Xwayland without the X11 sockets folder.
         self._make_x11_sockets_folder()
         log_path = os.path.join(self.work, "mutter.log")
-        argv = ["mutter", "--headless", "--wayland"]
+        argv = ["mutter", "--headless", "--wayland", *([] if self.xwayland else ["--no-x11"])]
         for width, height in monitors:
             argv += ["--virtual-monitor", f"{width}x{height}"]
         with open(log_path, "w") as log:
@@ -118,15 +120,18 @@ class GnomeSession(SessionBed, XwaylandSide):
                 text = log.read()
             x11 = re.search(r"Using public X11 display (:\d+)", text)
             wayland = re.search(r"Using Wayland display name '([^']+)'", text)
+            if not self.xwayland:
+                return (None, wayland.group(1)) if wayland else None
             return (x11.group(1), wayland.group(1)) if x11 and wayland else None
 
         display, wayland = desktop.wait_until("mutter to start", announced, 20)
-        auth = desktop.wait_until(
-            "Xwayland's authority file",
-            lambda: glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*")), 10)
-        self.env.update(WAYLAND_DISPLAY=wayland, DISPLAY=display, XAUTHORITY=auth[0],
-                        XDG_SESSION_TYPE="wayland")
+        self.env.update(WAYLAND_DISPLAY=wayland, XDG_SESSION_TYPE="wayland")
         self.display = display
+        if self.xwayland:
+            auth = desktop.wait_until(
+                "Xwayland's authority file",
+                lambda: glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*")), 10)
+            self.env.update(DISPLAY=display, XAUTHORITY=auth[0])
         desktop.wait_until("mutter's remote desktop on the bus",
                            lambda: self.name_has_owner(REMOTE_DESKTOP)
                            and self.name_has_owner(SCREEN_CAST), 10)

@@ -31,6 +31,10 @@ VERRIMOT_FORWARD(libsystemd, int, sd_bus_add_object,
                  (sd_bus* bus, sd_bus_slot** slot, const char* path,
                   sd_bus_message_handler_t callback, void* userdata),
                  (bus, slot, path, callback, userdata))
+VERRIMOT_FORWARD(libsystemd, int, sd_bus_call,
+                 (sd_bus* bus, sd_bus_message* m, uint64_t usec, sd_bus_error* ret_error,
+                  sd_bus_message** reply),
+                 (bus, m, usec, ret_error, reply))
 VERRIMOT_FORWARD(libsystemd, void, sd_bus_error_free, (sd_bus_error* e), (e))
 VERRIMOT_FORWARD(libsystemd, int, sd_bus_error_has_name, (const sd_bus_error* e, const char* name),
                  (e, name))
@@ -60,6 +64,10 @@ VERRIMOT_FORWARD(libsystemd, int, sd_bus_message_enter_container,
                  (sd_bus_message* m, char type, const char* contents), (m, type, contents))
 VERRIMOT_FORWARD(libsystemd, int, sd_bus_message_exit_container, (sd_bus_message* m), (m))
 VERRIMOT_FORWARD(libsystemd, const char*, sd_bus_message_get_sender, (sd_bus_message* m), (m))
+VERRIMOT_FORWARD(libsystemd, int, sd_bus_message_new_method_call,
+                 (sd_bus* bus, sd_bus_message** m, const char* destination, const char* path,
+                  const char* interface, const char* member),
+                 (bus, m, destination, path, interface, member))
 VERRIMOT_FORWARD(libsystemd, int, sd_bus_message_is_method_call,
                  (sd_bus_message* m, const char* interface, const char* member),
                  (m, interface, member))
@@ -110,6 +118,15 @@ extern "C" int sd_bus_call_method_async(sd_bus* bus, sd_bus_slot** slot, const c
     va_start(arguments, types);
     const int result =
         real(bus, slot, destination, path, interface, member, callback, userdata, types, arguments);
+    va_end(arguments);
+    return result;
+}
+
+extern "C" int sd_bus_message_append(sd_bus_message* m, const char* types, ...) {
+    static const auto real = listForm<decltype(&sd_bus_message_appendv)>("sd_bus_message_appendv");
+    va_list arguments;
+    va_start(arguments, types);
+    const int result = real(m, types, arguments);
     va_end(arguments);
     return result;
 }
