@@ -4,9 +4,9 @@
 //  [X] a Wayland sign, then the compositor's globals asked for on a connection of their own
 //      (bounded: a compositor that hangs does not hang the start); the path's protocols all
 //      there, some (named in the refusal), or none (another compositor: not here).
-// Not implemented:
-//  [ ] a sandboxed client (a Wayland security context, as Flatpak uses) is offered none of
-//      them: it is refused as any other session without them is.
+//  [X] a sandboxed client (a Wayland security context, as Flatpak uses), from which sway and
+//      labwc hide them all: told that the sandbox hides what Verrimot needs, and how to start it
+//      outside.
 #include "platform/linux/input/wlr/wlr_input.h"
 
 #include "platform/linux/input/wayland_display.h"
@@ -78,9 +78,13 @@ Offer offer(const Desktop& desktop) {
     if (!globals) {
         return Offer::notHere(); // no compositor of its own to ask: not a session it can tell
     }
-    switch (fit(*globals)) {
+    const bool wlrootsDesktop =
+        currentDesktopIs("sway") || currentDesktopIs("labwc") || currentDesktopIs("wlroots");
+    switch (fit(*globals, wlrootsDesktop)) {
     case Fit::notWlroots:
         return Offer::notHere();
+    case Fit::sandboxed:
+        return Offer::failed(sandboxed());
     case Fit::lacking:
         return Offer::lacking(lacking(*globals));
     case Fit::works:
