@@ -20,7 +20,9 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 #include <X11/extensions/Xrandr.h>
 
@@ -80,12 +82,26 @@ double gdkScale() {
 
 } // namespace
 
-double desktopScale() {
+MonitorArea boxMonitor() {
+    Backend& current = backend();
+    PrimaryMonitor& monitors = current.primaryMonitor();
+    const std::string output = current.hasInput() ? current.input().boxesOutput() : std::string();
+    if (!output.empty()) {
+        if (const std::optional<MonitorArea> shown = monitors.named(output)) {
+            return *shown;
+        }
+    }
+    return monitors.area();
+}
+
+double desktopScale(const MonitorArea& monitor) {
     constexpr double standardDpi = 96.0;
     constexpr double largest = 4.0;
     const double x11 = std::max(dotsPerInch(backend().display()) / standardDpi, gdkScale());
-    const double compositor =
-        backend().hasInput() ? backend().input().xPixelsPerLogicalPixel() : 1.0;
+    const double compositor = backend().hasInput()
+                                  ? backend().input().xPixelsPerLogicalPixel(
+                                        {backend().primaryMonitor().nameOf(monitor), monitor.width})
+                                  : 1.0;
     const double scale = std::max(x11, std::isfinite(compositor) ? compositor : 1.0);
     return std::clamp(scale, 1.0, largest);
 }
@@ -123,6 +139,35 @@ const MonitorArea& PrimaryMonitor::area() {
         refresh();
     }
     return area_;
+}
+
+std::optional<MonitorArea> PrimaryMonitor::named(std::string_view name) {
+    if (!monitorList_ || name.empty()) {
+        return std::nullopt;
+    }
+    const Atom wanted = XInternAtom(display_, std::string(name).c_str(), True);
+    if (wanted == None) {
+        return std::nullopt; // no monitor was ever named so
+    }
+    int count = 0;
+    const std::unique_ptr<XRRMonitorInfo, MonitorsDeleter> monitors(
+        XRRGetMonitors(display_, root_, True, &count));
+    const std::span<const XRRMonitorInfo> list(monitors.get(),
+                                               monitors ? static_cast<std::size_t>(count) : 0);
+    const auto found = std::ranges::find_if(
+        list, [wanted](const XRRMonitorInfo& monitor) { return monitor.name == wanted; });
+    if (found == list.end()) {
+        return std::nullopt;
+    }
+    return MonitorArea{found->x, found->y, found->width, found->height, found->name};
+}
+
+std::string PrimaryMonitor::nameOf(const MonitorArea& monitor) {
+    if (monitor.name == None) {
+        return {};
+    }
+    const std::unique_ptr<char, decltype(&XFree)> name(XGetAtomName(display_, monitor.name), XFree);
+    return name ? std::string(name.get()) : std::string();
 }
 
 void PrimaryMonitor::handle(const XEvent& event) {
@@ -174,6 +219,7 @@ bool PrimaryMonitor::layoutChangeQueued() {
 }
 
 void PrimaryMonitor::refresh() {
+    ++changes_;
     if (monitorList_) {
         int count = 0;
         const std::unique_ptr<XRRMonitorInfo, MonitorsDeleter> monitors(

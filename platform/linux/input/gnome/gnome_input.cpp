@@ -23,9 +23,9 @@
 //  [X] the offer: a Wayland sign, and mutter's interfaces on the session bus.
 //  [X] the pointer read from every monitor's cast, moved on the primary's, clicked; the primary
 //      monitor's size as its cast has it.
-//  [X] X pixels per logical pixel on the primary monitor, for the boxes: from its scale (mutter's
-//      DisplayConfig, read when the path opened), its cast's device pixels and Xwayland's
-//      monitor.
+//  [X] X pixels per logical pixel on the monitor a box opens on (the primary one), for the
+//      boxes: from its scale (mutter's DisplayConfig, read when the path opened), its device
+//      pixels and Xwayland's monitor.
 // Not implemented:
 //  [ ] the xdg-desktop-portal's remote desktop: it asks the user's permission on every start.
 //  [ ] following monitors that come or go: the watch ends instead.
@@ -39,7 +39,6 @@
 #include "platform/linux/input/pipewire_cursor_stream.h"
 #include "platform/linux/input/sd_bus.h"
 #include "platform/linux/input/wayland_signs.h"
-#include "platform/linux/linux_screen.h"
 
 #include <algorithm>
 #include <memory>
@@ -60,6 +59,8 @@ constexpr double recheckSeconds = 0.25;
 // The least wait for a look that is due, so that a timeout that comes a little early does not
 // spin until it is.
 constexpr double lookSlack = 0.005;
+// How long the read-back of the program's own placement waits for the casts to show it.
+constexpr std::chrono::milliseconds placementShown{150};
 
 std::string ownerOf(BusConnection& bus, const char* name) {
     std::optional<std::string> owner = bus.nameOwner(name);
@@ -82,9 +83,8 @@ std::vector<std::string> castOrder(const MonitorLayout& layout) {
 
 class GnomeInput final : public Input {
 public:
-    GnomeInput(std::unique_ptr<BusConnection> bus, PrimaryMonitor& xPrimary)
-        : xPrimary_(&xPrimary)
-        , bus_(std::move(bus))
+    explicit GnomeInput(std::unique_ptr<BusConnection> bus)
+        : bus_(std::move(bus))
         , display_(*bus_, ownerOf(*bus_, "org.gnome.Mutter.DisplayConfig"),
                    [this](LayoutChange change) { layoutChanged(change); })
         , tracker_(display_.layout().size(), 0)
@@ -153,6 +153,34 @@ public:
         return true;
     }
 
+    // The casts show the placement a few tens of milliseconds after mutter has handled it. A
+    // pointer that the window under it hides they do not show at all: after a short wait there
+    // is no reading then (the start is not held up for the second a hidden pointer takes to
+    // settle), and the pointer is where it was put.
+    bool placedPosition(platform::Point& point) override {
+        idle_.catchUp(); // mutter's word that it handled the placement has come with this
+        dispatch();
+        PointerTracker::Answer answer = tracker_.answer(Clock::now());
+        if (answer.where == PointerTracker::Where::unsettled && live()) {
+            try {
+                pipewire_.waitUntil(
+                    [this, &answer] {
+                        answer = tracker_.answer(Clock::now());
+                        return answer.where != PointerTracker::Where::unsettled;
+                    },
+                    placementShown, "the screen casts did not show the placement");
+            } catch (const OpenError&) {
+                return false;
+            }
+            castsAsNeeded();
+        }
+        if (!live() || answer.where != PointerTracker::Where::primary) {
+            return false;
+        }
+        point = {answer.position.x, answer.position.y};
+        return true;
+    }
+
     void setPrimaryButton(bool pressed) override {
         if (!pressed) {
             if (std::exchange(pressWithheld_, false)) {
@@ -181,16 +209,30 @@ public:
     // while Xwayland's screen is its logical size.
     Size primaryMonitor() override { return casts_.front()->size(); }
 
-    // A logical pixel is scale device pixels of the cast; Xwayland's monitor may be the logical
-    // size (the logical layout: mutter scales X clients itself), the device pixels (the
-    // physical layout at an integer scale), or the logical size times the scale rounded up
-    // (xwayland-native-scaling, always so on GNOME 51). The scale is the one the path opened
-    // with: a change of it ends the watch (monitor_layout.h).
-    double xPixelsPerLogicalPixel() override {
-        const double scale = primaryOf(display_.layout())->scale;
-        const Size device = casts_.front()->size();
-        const int xWidth = xPrimary_->area().width;
-        return device.width > 0 && xWidth > 0 && scale > 0 ? xWidth * scale / device.width : 1.0;
+    // The boxes open on the primary monitor, which mutter also marks as Xwayland's primary one.
+    [[nodiscard]] std::string boxesOutput() const override {
+        return primaryOf(display_.layout())->connector;
+    }
+
+    // A logical pixel is scale device pixels of the monitor (of its cast, for the primary one);
+    // Xwayland's monitor may be the logical size (the logical layout: mutter scales X clients
+    // itself), the device pixels (the physical layout at an integer scale), or the logical size
+    // times the scale rounded up (xwayland-native-scaling, always so on GNOME 51). The scale is
+    // the one the path opened with: a change of it ends the watch (monitor_layout.h).
+    double xPixelsPerLogicalPixel(const XMonitor& xMonitor) override {
+        const MonitorLayout& layout = display_.layout();
+        const Monitor* primary = primaryOf(layout);
+        const auto named = std::find_if(layout.begin(), layout.end(), [&](const Monitor& m) {
+            return m.connector == xMonitor.name;
+        });
+        const Monitor& monitor = named != layout.end() ? *named : *primary;
+        const bool turned = (monitor.transform & 1) != 0;
+        const int deviceWidth = &monitor == primary ? casts_.front()->size().width
+                                : turned            ? monitor.height
+                                                    : monitor.width;
+        return deviceWidth > 0 && xMonitor.width > 0 && monitor.scale > 0
+                   ? xMonitor.width * monitor.scale / deviceWidth
+                   : 1.0;
     }
 
 private:
@@ -248,7 +290,6 @@ private:
     bool castsRunning_ = true; // streams start streaming
     bool pressWithheld_ = false;
     Clock::time_point answered_{}; // when the pointer was last read
-    PrimaryMonitor* xPrimary_;     // Xwayland's, where the boxes show
 
     std::unique_ptr<BusConnection> bus_;
     DisplayConfig display_;
@@ -275,7 +316,7 @@ Offer offer(const Desktop& desktop) {
         return Offer::notHere();
     }
     try {
-        return Offer::opened(std::make_unique<GnomeInput>(std::move(bus), *desktop.primary));
+        return Offer::opened(std::make_unique<GnomeInput>(std::move(bus)));
     } catch (const OpenError& error) {
         return Offer::failed(
             "Verrimot cannot use GNOME's remote desktop: " + std::string(error.what()) + ".");

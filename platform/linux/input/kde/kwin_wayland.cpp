@@ -270,6 +270,19 @@ void KwinWayland::authenticate(const char* application, const char* reason) {
     sent();
 }
 
+std::optional<Area> KwinWayland::outputNamed(std::string_view name) const {
+    const auto found = std::ranges::find_if(
+        outputs_, [name](const std::unique_ptr<Output>& output) { return output->name == name; });
+    if (found == outputs_.end()) {
+        return std::nullopt;
+    }
+    return (*found)->logical;
+}
+
+void KwinWayland::roundTrip(std::chrono::milliseconds timeout) {
+    input::roundTrip(*this, display_, timeout, "KWin's Wayland display did not answer");
+}
+
 void KwinWayland::moveTo(std::int32_t x, std::int32_t y) {
     if (fakeInput_ == nullptr || !live()) {
         return;

@@ -7,7 +7,7 @@
 
 namespace lnx::input::wlr {
 
-// desktop: the backend's, whose X server's primary monitor the boxes show on.
+// desktop: the backend's.
 Offer open(const Desktop& desktop);
 
 } // namespace lnx::input::wlr
