@@ -405,10 +405,26 @@ SCENARIOS = {
 OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire}
 
 
+def scenario_named(name):
+    """The scenario and its bed's options: one of SCENARIOS, or
+    first-click-WIDTHxHEIGHT-SCALE[-native], the first click at that resolution and at that
+    scale mutter offers, in the logical layout that fractional scales need (with Xwayland's
+    native scaling): the CTest rows; tools/scale_sweep.py goes through every scale mutter
+    offers."""
+    if name in SCENARIOS:
+        return SCENARIOS[name]
+    row = wayland_session.parse_scale_row(name, "first-click")
+    if row is None:
+        raise Failure(f"no scenario {name}")
+    size, scale, native = row
+    return wayland_session.first_click, {"monitors": (size,), "scale": scale, "fractional": True,
+                                         "native": native}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=[*SCENARIOS, *OTHERS])
+    parser.add_argument("scenario")
     for option in ("--verrimot", "--resources", "--artifacts"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
@@ -418,7 +434,7 @@ def main():
             if args.scenario in OTHERS:
                 OTHERS[args.scenario](args, work, processes)
             else:
-                scenario, bed_options = SCENARIOS[args.scenario]
+                scenario, bed_options = scenario_named(args.scenario)
                 if bed_options.get("native") and mutter_major() < NATIVE_SCALING_SINCE:
                     print(f"skipped: mutter {mutter_major()} has no xwayland-native-scaling "
                           f"(it came with mutter {NATIVE_SCALING_SINCE}; Debian 13's mutter 48 "
