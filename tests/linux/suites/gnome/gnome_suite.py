@@ -184,6 +184,27 @@ def primary_switched(run):
            f"the program clicked after the primary changed: {run.player.buttons(since=switched)}")
 
 
+def primary_turned_off(run):
+    """The user turns the video's monitor, the primary one, off while the program clicks: no
+    crash; the next tick deactivates instead of clicking, the farewell shows on the monitor
+    that remains, and nothing clicks after."""
+    clicks, _ = two_clicks(run)
+    off = time.monotonic()
+    run.bed.turn_off(0)
+    farewell = farewell_at_next_tick(run, clicks, "the monitor was turned off")
+    left, top, width, height = run.bed.x_primary_area()
+    x, y, box_width, box_height = run.bed.window_geometry(farewell)
+    print(f"the farewell at {x},{y} {box_width}x{box_height}; the monitor left at "
+          f"{left},{top} {width}x{height}")
+    expect(left <= x and x + box_width <= left + width and top <= y
+           and y + box_height <= top + height, "the farewell is not on the monitor left")
+    run.user.close()
+    run.user = run.bed.new_user()
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=off),
+           f"the program clicked after the monitor went: {run.player.buttons(since=off)}")
+
+
 def primary_right(run):
     """The primary monitor on the right of the other: the player plays full screen on it, and
     the clicks land on its click point, not the desktop's or the left monitor's."""
@@ -387,6 +408,8 @@ SCENARIOS = {
                                       "animated_player": True}),
     "primary-switched": (primary_switched, {"monitors": ((1280, 800), (1024, 768)),
                                             "animated_player": True}),
+    "primary-turned-off": (primary_turned_off, {"monitors": ((1280, 800), (1024, 768)),
+                                                "animated_player": True}),
     # The primary monitor on the right: the clicks land on its click point.
     "primary-right": (primary_right, {"monitors": ((1024, 768), (1280, 800)), "primary": 1,
                                       "animated_player": True}),
