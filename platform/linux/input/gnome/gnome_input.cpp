@@ -211,7 +211,8 @@ public:
 
     // The boxes open on the primary monitor, which mutter also marks as Xwayland's primary one.
     [[nodiscard]] std::string boxesOutput() const override {
-        return primaryOf(display_.layout())->connector;
+        const Monitor* primary = primaryOf(display_.layout());
+        return primary != nullptr ? primary->connector : std::string();
     }
 
     // A logical pixel is scale device pixels of the monitor (of its cast, for the primary one);
@@ -225,13 +226,16 @@ public:
         const auto named = std::find_if(layout.begin(), layout.end(), [&](const Monitor& m) {
             return m.connector == xMonitor.name;
         });
-        const Monitor& monitor = named != layout.end() ? *named : *primary;
-        const bool turned = (monitor.transform & 1) != 0;
-        const int deviceWidth = &monitor == primary ? casts_.front()->size().width
-                                : turned            ? monitor.height
-                                                    : monitor.width;
-        return deviceWidth > 0 && xMonitor.width > 0 && monitor.scale > 0
-                   ? xMonitor.width * monitor.scale / deviceWidth
+        const Monitor* monitor = named != layout.end() ? &*named : primary;
+        if (monitor == nullptr) {
+            return 1.0;
+        }
+        const bool turned = (monitor->transform & 1) != 0;
+        const int deviceWidth = monitor == primary ? casts_.front()->size().width
+                                : turned           ? monitor->height
+                                                   : monitor->width;
+        return deviceWidth > 0 && xMonitor.width > 0 && monitor->scale > 0
+                   ? xMonitor.width * monitor->scale / deviceWidth
                    : 1.0;
     }
 

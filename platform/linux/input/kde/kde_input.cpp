@@ -81,18 +81,7 @@ public:
     // before: once KWin has handled the motion (a round trip on its display), the answer to a
     // question asked on the bus after that comes behind the report.
     bool placedPosition(platform::Point& point) override {
-        try {
-            wayland_->roundTrip(kwinAnswers);
-            for (int question = 0; question < 2; ++question) {
-                // An answer still awaited may be to a question asked before the motion.
-                script_.askLoaded();
-                script_.bus().waitUntil([this] { return !script_.answerPending(); }, kwinAnswers,
-                                        "KWin did not answer");
-            }
-        } catch (const OpenError&) {
-            // KWin gone or silent: the read says so.
-        }
-        return cursorPosition(point);
+        return placementReported() && cursorPosition(point);
     }
 
     // A click goes out once KWin has said that the script read just now is still loaded: a
@@ -135,6 +124,22 @@ public:
 
 private:
     [[nodiscard]] bool live() const { return wayland_->current() && script_.live(); }
+
+    // False when KWin has gone or fell silent: then there is no reading to take.
+    bool placementReported() {
+        try {
+            wayland_->roundTrip(kwinAnswers);
+            for (int question = 0; question < 2; ++question) {
+                // An answer still awaited may be to a question asked before the motion.
+                script_.askLoaded();
+                script_.bus().waitUntil([this] { return !script_.answerPending(); }, kwinAnswers,
+                                        "KWin did not answer");
+            }
+            return true;
+        } catch (const OpenError&) {
+            return false;
+        }
+    }
 
     // What has arrived but not yet been handled is handled first, so that a move or KWin's
     // going that came in just now counts.

@@ -48,6 +48,7 @@ public:
         return wayland_->moveTo(x, y);
     }
 
+    // Where the compositor said nothing of the move, the pointer is where it was put.
     bool placedPosition(platform::Point& point) override {
         wayland_->moveSettled();
         return cursorPosition(point);

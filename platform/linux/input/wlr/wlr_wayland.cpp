@@ -583,13 +583,14 @@ bool WlrWayland::moveTo(std::int32_t x, std::int32_t y) {
     return true;
 }
 
-void WlrWayland::moveSettled() {
+bool WlrWayland::moveSettled() {
     try {
         step("where the pointer went");
         waitUntil([this] { return reports_ != reportsBeforeMove_; }, positionLate,
                   "the compositor said nothing of the pointer");
+        return true;
     } catch (const OpenError&) {
-        // Nothing said: the pointer is where it was put, or the compositor is gone.
+        return false;
     }
 }
 

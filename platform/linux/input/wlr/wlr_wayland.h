@@ -78,9 +78,10 @@ public:
     // To a point of the output, in its device pixels; false for a point off it. Until the
     // compositor says where the pointer went, that point is where it is.
     bool moveTo(std::int32_t x, std::int32_t y);
-    // Returns once the compositor has said where the last move put the pointer, or has had a
-    // few frames' time to, in case the pointer did not move or the window under it hides it.
-    void moveSettled();
+    // Returns once the compositor has said where the last move put the pointer (true), or has
+    // had a few frames' time to (false): the pointer did not move, the window under it hides it,
+    // or the compositor has gone, which the next read tells.
+    bool moveSettled();
     // The evdev button code (BTN_LEFT) pressed or released.
     void button(std::uint32_t code, bool pressed);
 
