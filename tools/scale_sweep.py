@@ -37,10 +37,7 @@ def mutter_offers(size):
     with tempfile.TemporaryDirectory(prefix="verrimot-sweep-") as work:
         with desktop.Processes() as processes:
             bed = GnomeSession(processes, work, monitors=(size,), fractional=True)
-            _, monitors, _, _ = bed._display_config("GetCurrentState")
-            modes = monitors[0][1]
-            mode = next(m for m in modes if m[6].get("is-current"))
-            return [round(scale, 4) for scale in mode[5] if scale > 1]
+            return [round(scale, 4) for scale in bed.offered_scales() if scale > 1]
 
 
 def rows(desktop_name, sizes, native):

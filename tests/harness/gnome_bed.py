@@ -147,6 +147,13 @@ class GnomeSession(SessionBed, XwaylandSide):
         props = self._display_config("GetCurrentState")[3]
         return {1: "logical", 2: "physical"}.get(props.get("layout-mode"), "physical")
 
+    def offered_scales(self):
+        """The scales mutter offers for the primary monitor's mode (mutter rounds them so that
+        the logical size is whole pixels; which it offers differs from release to release)."""
+        _, monitors, _, _ = self._display_config("GetCurrentState")
+        mode = next(m for m in monitors[0][1] if m[6].get("is-current"))
+        return list(mode[5])
+
     def set_scale(self, scale):
         """Sets the primary monitor's scale, as Settings' Displays panel does (for the session
         only: ApplyMonitorsConfig's temporary method), and waits until mutter and Xwayland have

@@ -209,12 +209,10 @@ public:
     // while Xwayland's screen is its logical size.
     Size primaryMonitor() override { return casts_.front()->size(); }
 
-    // The boxes open on the primary monitor, which mutter also marks as Xwayland's primary one.
-    [[nodiscard]] std::string boxesOutput() const override {
-        const Monitor* primary = primaryOf(display_.layout());
-        return primary != nullptr ? primary->connector : std::string();
-    }
-
+    // The boxes open on Xwayland's primary monitor (boxesOutput()'s default), which mutter marks
+    // as its own primary one is: the one the program works on, or, once another is the primary
+    // one, that one, where the farewell goes.
+    //
     // A logical pixel is scale device pixels of the monitor (of its cast, for the primary one);
     // Xwayland's monitor may be the logical size (the logical layout: mutter scales X clients
     // itself), the device pixels (the physical layout at an integer scale), or the logical size

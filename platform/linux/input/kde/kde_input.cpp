@@ -108,9 +108,10 @@ public:
         return {primary.width, primary.height};
     }
 
-    // The boxes open on the primary output, which KWin's Xwayland need not mark as its primary
-    // monitor.
-    [[nodiscard]] std::string boxesOutput() const override { return wayland_->primaryName(); }
+    // The boxes open on the primary output, the one the program works on or, once another is
+    // the primary one, that one, where the farewell goes; KWin's Xwayland need not mark it as
+    // its primary monitor.
+    [[nodiscard]] std::string boxesOutput() const override { return wayland_->primaryNow(); }
 
     // On a scaled output KWin lets X clients scale themselves: Xwayland's monitor is then the
     // output's device pixels, its logical size times the scale (at 175 %, 1920 X pixels for

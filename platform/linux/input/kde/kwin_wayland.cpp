@@ -270,6 +270,11 @@ void KwinWayland::authenticate(const char* application, const char* reason) {
     sent();
 }
 
+std::string KwinWayland::primaryNow() const {
+    const Output* output = primaryOutput();
+    return output != nullptr ? output->name : std::string();
+}
+
 std::optional<Area> KwinWayland::outputNamed(std::string_view name) const {
     const auto found = std::ranges::find_if(
         outputs_, [name](const std::unique_ptr<Output>& output) { return output->name == name; });

@@ -55,10 +55,11 @@ public:
 
     // Whether KWin offers fake input to this program: its grant.
     [[nodiscard]] bool offersFakeInput() const { return fakeInput_ != nullptr; }
-    // The primary output as it was when the connection was opened, and its name (xdg-output's:
-    // the connector, as Xwayland names the X monitor that shows it).
+    // The primary output as it was when the connection was opened.
     [[nodiscard]] Area primary() const { return primary_; }
-    [[nodiscard]] const std::string& primaryName() const { return primaryName_; }
+    // The name of the output KWin has as the primary one now (xdg-output's: the connector, as
+    // Xwayland names the X monitor that shows it), empty if none.
+    [[nodiscard]] std::string primaryNow() const;
     // The output of that name as it is now, if there is one.
     [[nodiscard]] std::optional<Area> outputNamed(std::string_view name) const;
     // False once the connection is gone, or the primary output has changed its place or its

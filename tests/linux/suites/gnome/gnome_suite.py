@@ -428,20 +428,32 @@ SCENARIOS = {
 OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire}
 
 
+def first_click_near(wanted):
+    def scenario(run):
+        """The first click at the scale mutter offers nearest to the one wanted
+        (wayland_session.first_click)."""
+        offered = run.bed.offered_scales()
+        scale = min(offered, key=lambda s: abs(s - wanted))
+        print(f"mutter offers the scales {[round(s, 4) for s in offered]}; the nearest to "
+              f"{wanted:g}: {scale:.4f}")
+        run.bed.set_scale(scale)
+        wayland_session.first_click(run)
+    return scenario
+
+
 def scenario_named(name):
     """The scenario and its bed's options: one of SCENARIOS, or
-    first-click-WIDTHxHEIGHT-SCALE[-native], the first click at that resolution and at that
-    scale mutter offers, in the logical layout that fractional scales need (with Xwayland's
-    native scaling): the CTest rows; tools/scale_sweep.py goes through every scale mutter
-    offers."""
+    first-click-WIDTHxHEIGHT-SCALE[-native], the first click at that resolution and at the scale
+    mutter offers nearest to that one (its offers differ from release to release), in the
+    logical layout that fractional scales need (with Xwayland's native scaling): the CTest rows;
+    tools/scale_sweep.py goes through every scale mutter offers."""
     if name in SCENARIOS:
         return SCENARIOS[name]
     row = wayland_session.parse_scale_row(name, "first-click")
     if row is None:
         raise Failure(f"no scenario {name}")
     size, scale, native = row
-    return wayland_session.first_click, {"monitors": (size,), "scale": scale, "fractional": True,
-                                         "native": native}
+    return first_click_near(scale), {"monitors": (size,), "fractional": True, "native": native}
 
 
 def main():
