@@ -264,6 +264,20 @@ private:
 
     // Starts the casts when input needs settling, and pauses them once it has.
     void castsAsNeeded() {
+        if (!live()) {
+            // The watch is over. The casts that still stream are paused, so that they cost
+            // mutter nothing while the farewell waits; one whose monitor has gone is left alone:
+            // mutter 48 crashes, and the session with it, when the stream of a monitor it took
+            // away is paused or started again.
+            for (const auto& cast : casts_) {
+                if (cast->current()) {
+                    cast->setActive(false);
+                }
+            }
+            castsRunning_ = false;
+            Fl::remove_timeout(onRecheck, this);
+            return;
+        }
         const Clock::time_point now = Clock::now();
         const bool needed = tracker_.needsCasts(now);
         if (needed != castsRunning_) {
