@@ -186,8 +186,9 @@ def primary_switched(run):
 
 def primary_turned_off(run):
     """The user turns the video's monitor, the primary one, off while the program clicks: no
-    crash; the next tick deactivates instead of clicking, the farewell shows on the monitor
-    that remains, and nothing clicks after."""
+    crash, of the program's or of mutter's (mutter 48 crashed when the program paused the cast
+    of the monitor that had gone); the next tick deactivates instead of clicking, the farewell
+    shows on the monitor that remains, and nothing clicks after."""
     clicks, _ = two_clicks(run)
     off = time.monotonic()
     run.bed.turn_off(0)
@@ -198,6 +199,7 @@ def primary_turned_off(run):
           f"{left},{top} {width}x{height}")
     expect(left <= x and x + box_width <= left + width and top <= y
            and y + box_height <= top + height, "the farewell is not on the monitor left")
+    # The user's own session recorded the monitor that went: a new one moves on the one left.
     run.user.close()
     run.user = run.bed.new_user()
     end_after_farewell(run, farewell)
@@ -437,6 +439,10 @@ def first_click_near(wanted):
         print(f"mutter offers the scales {[round(s, 4) for s in offered]}; the nearest to "
               f"{wanted:g}: {scale:.4f}")
         run.bed.set_scale(scale)
+        # mutter ends every screen cast of the monitor on the change, the user's too.
+        run.user.close()
+        run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed),
+                                      30)
         wayland_session.first_click(run)
     return scenario
 
