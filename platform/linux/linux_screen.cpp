@@ -33,6 +33,20 @@ struct MonitorsDeleter {
     void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
 };
 
+// RandR 1.5's monitors, as the server has them now.
+class MonitorList {
+public:
+    MonitorList(Display* display, Window root)
+        : monitors_(XRRGetMonitors(display, root, True, &count_)) {}
+    [[nodiscard]] std::span<const XRRMonitorInfo> all() const {
+        return {monitors_.get(), monitors_ ? static_cast<std::size_t>(count_) : 0};
+    }
+
+private:
+    int count_ = 0; // before monitors_, whose making sets it
+    std::unique_ptr<XRRMonitorInfo, MonitorsDeleter> monitors_;
+};
+
 double dotsPerInch(Display* display) {
     constexpr double standardDpi = 96.0;
     const char* value = XGetDefault(display, "Xft", "dpi");
@@ -149,11 +163,8 @@ std::optional<MonitorArea> PrimaryMonitor::named(std::string_view name) {
     if (wanted == None) {
         return std::nullopt; // no monitor was ever named so
     }
-    int count = 0;
-    const std::unique_ptr<XRRMonitorInfo, MonitorsDeleter> monitors(
-        XRRGetMonitors(display_, root_, True, &count));
-    const std::span<const XRRMonitorInfo> list(monitors.get(),
-                                               monitors ? static_cast<std::size_t>(count) : 0);
+    const MonitorList monitors(display_, root_);
+    const std::span<const XRRMonitorInfo> list = monitors.all();
     const auto found = std::ranges::find_if(
         list, [wanted](const XRRMonitorInfo& monitor) { return monitor.name == wanted; });
     if (found == list.end()) {
@@ -221,11 +232,8 @@ bool PrimaryMonitor::layoutChangeQueued() {
 void PrimaryMonitor::refresh() {
     ++changes_;
     if (monitorList_) {
-        int count = 0;
-        const std::unique_ptr<XRRMonitorInfo, MonitorsDeleter> monitors(
-            XRRGetMonitors(display_, root_, True, &count));
-        const std::span<const XRRMonitorInfo> list(monitors.get(),
-                                                   monitors ? static_cast<std::size_t>(count) : 0);
+        const MonitorList monitors(display_, root_);
+        const std::span<const XRRMonitorInfo> list = monitors.all();
         const auto marked = std::ranges::find_if(
             list, [](const XRRMonitorInfo& monitor) { return monitor.primary != 0; });
         const auto atOrigin = std::ranges::find_if(

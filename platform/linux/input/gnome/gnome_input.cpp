@@ -44,6 +44,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -112,29 +113,12 @@ public:
 
     bool cursorPosition(platform::Point& point) override {
         dispatch();
-        PointerTracker::Answer answer = tracker_.answer(Clock::now());
-        if (answer.where == PointerTracker::Where::unsettled && live()) {
-            try {
-                const auto bound = std::chrono::ceil<std::chrono::milliseconds>(
-                    std::max(tracker_.settlesBy() - Clock::now(), Clock::duration::zero()) +
-                    castsLate);
-                pipewire_.waitUntil(
-                    [this, &answer] {
-                        answer = tracker_.answer(Clock::now());
-                        return answer.where != PointerTracker::Where::unsettled;
-                    },
-                    bound, "the screen casts did not show the pointer");
-            } catch (const OpenError&) {
-                answer.where = PointerTracker::Where::elsewhere; // stopped, or PipeWire gone
-            }
-            castsAsNeeded();
-        }
+        const auto bound = std::chrono::ceil<std::chrono::milliseconds>(
+            std::max(tracker_.settlesBy() - Clock::now(), Clock::duration::zero()) + castsLate);
+        const std::optional<PointerTracker::Answer> answer =
+            settled(bound, "the screen casts did not show the pointer");
         answered_ = Clock::now();
-        if (!live() || answer.where != PointerTracker::Where::primary) {
-            return false;
-        }
-        point = {answer.position.x, answer.position.y};
-        return true;
+        return onPrimary(answer, point);
     }
 
     bool moveCursor(std::int32_t x, std::int32_t y) override {
@@ -160,25 +144,8 @@ public:
     bool placedPosition(platform::Point& point) override {
         idle_.catchUp(); // mutter's word that it handled the placement has come with this
         dispatch();
-        PointerTracker::Answer answer = tracker_.answer(Clock::now());
-        if (answer.where == PointerTracker::Where::unsettled && live()) {
-            try {
-                pipewire_.waitUntil(
-                    [this, &answer] {
-                        answer = tracker_.answer(Clock::now());
-                        return answer.where != PointerTracker::Where::unsettled;
-                    },
-                    placementShown, "the screen casts did not show the placement");
-            } catch (const OpenError&) {
-                return false;
-            }
-            castsAsNeeded();
-        }
-        if (!live() || answer.where != PointerTracker::Where::primary) {
-            return false;
-        }
-        point = {answer.position.x, answer.position.y};
-        return true;
+        return onPrimary(settled(placementShown, "the screen casts did not show the placement"),
+                         point);
     }
 
     void setPrimaryButton(bool pressed) override {
@@ -239,6 +206,37 @@ public:
 
 private:
     static void onRecheck(void* self) { static_cast<GnomeInput*>(self)->castsAsNeeded(); }
+
+    // Where the casts say the pointer is, waiting for them up to bound where input came that
+    // they have not settled yet; nothing where they did not settle it in that time, or stopped.
+    std::optional<PointerTracker::Answer> settled(std::chrono::milliseconds bound,
+                                                  std::string_view what) {
+        PointerTracker::Answer answer = tracker_.answer(Clock::now());
+        if (answer.where != PointerTracker::Where::unsettled || !live()) {
+            return answer;
+        }
+        try {
+            pipewire_.waitUntil(
+                [this, &answer] {
+                    answer = tracker_.answer(Clock::now());
+                    return answer.where != PointerTracker::Where::unsettled;
+                },
+                bound, what);
+        } catch (const OpenError&) {
+            castsAsNeeded();
+            return std::nullopt; // stopped, PipeWire gone, or not in time
+        }
+        castsAsNeeded();
+        return answer;
+    }
+
+    bool onPrimary(const std::optional<PointerTracker::Answer>& answer, platform::Point& point) {
+        if (!live() || !answer || answer->where != PointerTracker::Where::primary) {
+            return false;
+        }
+        point = {answer->position.x, answer->position.y};
+        return true;
+    }
 
     [[nodiscard]] bool live() const {
         return remote_.live() && pipewire_.live() && idle_.live() && !layoutEnded_ &&

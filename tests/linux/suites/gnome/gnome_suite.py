@@ -162,26 +162,37 @@ def other_monitor(run):
            f"the program clicked after the pointer left: {run.player.buttons(since=moved)}")
 
 
+def expect_on_primary(run, farewell, which):
+    """The farewell lies on Xwayland's primary monitor, which is which."""
+    left, top, width, height = run.bed.x_primary_area()
+    x, y, box_width, box_height = run.bed.window_geometry(farewell)
+    print(f"the farewell at {x},{y} {box_width}x{box_height}; {which} at {left},{top} "
+          f"{width}x{height}")
+    expect(left <= x and x + box_width <= left + width and top <= y
+           and y + box_height <= top + height, f"the farewell is not on {which}")
+
+
+def after_the_primary_changed(run, change, what):
+    """Two clicks, change(), then the farewell at the next tick on the primary monitor of that
+    moment, and no click after the change."""
+    clicks, changed = two_clicks(run)
+    change()
+    farewell = farewell_at_next_tick(run, clicks, what)
+    expect_on_primary(run, farewell, "the primary monitor of that moment")
+    # The user's own session moves on the monitor it recorded, the old primary.
+    run.user.close()
+    run.user = run.bed.new_user()
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=changed),
+           f"the program clicked after {what}: {run.player.buttons(since=changed)}")
+
+
 def primary_switched(run):
     """The user makes the other monitor the primary one while the program clicks (Settings'
     Displays panel; both monitors stay where they are): the click point was taken on the old
     primary, so the next tick deactivates instead of clicking there, and the farewell shows on
     the new primary."""
-    clicks, switched = two_clicks(run)
-    run.bed.make_primary(1)
-    farewell = farewell_at_next_tick(run, clicks, "the primary monitor changed")
-    left, top, width, height = run.bed.x_primary_area()
-    x, y, box_width, box_height = run.bed.window_geometry(farewell)
-    print(f"the farewell at {x},{y} {box_width}x{box_height}; the primary monitor at "
-          f"{left},{top} {width}x{height}")
-    expect(left <= x and x + box_width <= left + width and top <= y
-           and y + box_height <= top + height, "the farewell is not on the new primary monitor")
-    # The user's own session moves on the monitor it recorded, the old primary.
-    run.user.close()
-    run.user = run.bed.new_user()
-    end_after_farewell(run, farewell)
-    expect(not run.player.buttons(since=switched),
-           f"the program clicked after the primary changed: {run.player.buttons(since=switched)}")
+    after_the_primary_changed(run, lambda: run.bed.make_primary(1), "the primary changed")
 
 
 def primary_turned_off(run):
@@ -189,22 +200,7 @@ def primary_turned_off(run):
     crash, of the program's or of mutter's (mutter 48 crashed when the program paused the cast
     of the monitor that had gone); the next tick deactivates instead of clicking, the farewell
     shows on the monitor that remains, and nothing clicks after."""
-    clicks, _ = two_clicks(run)
-    off = time.monotonic()
-    run.bed.turn_off(0)
-    farewell = farewell_at_next_tick(run, clicks, "the monitor was turned off")
-    left, top, width, height = run.bed.x_primary_area()
-    x, y, box_width, box_height = run.bed.window_geometry(farewell)
-    print(f"the farewell at {x},{y} {box_width}x{box_height}; the monitor left at "
-          f"{left},{top} {width}x{height}")
-    expect(left <= x and x + box_width <= left + width and top <= y
-           and y + box_height <= top + height, "the farewell is not on the monitor left")
-    # The user's own session recorded the monitor that went: a new one moves on the one left.
-    run.user.close()
-    run.user = run.bed.new_user()
-    end_after_farewell(run, farewell)
-    expect(not run.player.buttons(since=off),
-           f"the program clicked after the monitor went: {run.player.buttons(since=off)}")
+    after_the_primary_changed(run, lambda: run.bed.turn_off(0), "the monitor was turned off")
 
 
 def primary_right(run):
