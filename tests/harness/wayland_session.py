@@ -222,6 +222,11 @@ class Player(ButtonLog):
         with open(self.log_path) as log:
             return [line.split() for line in log if line.endswith("\n")]
 
+    def size_now(self):
+        """The window's size as it last changed: a compositor may show a full-screen window at a
+        passing size first (mutter 51 does, with two monitors)."""
+        return self._size()
+
     def _size(self):
         if self.process.poll() is not None:
             raise Failure("the player ended: " + open(self.log_path).read())

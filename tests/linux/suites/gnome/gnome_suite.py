@@ -207,8 +207,9 @@ def primary_right(run):
     """The primary monitor on the right of the other: the player plays full screen on it, and
     the clicks land on its click point, not the desktop's or the left monitor's."""
     session(run, ticks=3)
-    expect((run.player.width, run.player.height) == tuple(run.bed.user_size),
-           f"the player covered {run.player.width}x{run.player.height}, not the primary monitor")
+    size = run.player.size_now()
+    expect(size == tuple(run.bed.user_size),
+           f"the player covered {size[0]}x{size[1]}, not the primary monitor")
 
 
 LEFT_SHIFT = 42  # evdev's KEY_LEFTSHIFT
