@@ -443,30 +443,37 @@ def first_click(run, pointer_at=None):
     a pixel of the user's coordinates where they are device pixels, which a compositor may
     round to its logical ones (sway and labwc keep the pointer a device pixel off at some
     fractional scales), exactly where they are the player's logical pixels. pointer_at() is
-    where the compositor says the pointer is, in the user's coordinates; by default the
-    player's last motion. The program is then ended from outside."""
-    if pointer_at is None:
-        run.player_options["motion"] = True
+    where the compositor says the pointer is, in the user's coordinates; the click must then land
+    where the player last saw the pointer (a full-screen window need not lie at the output's
+    very origin at a fractional scale, so the player's own coordinates are not the output's).
+    By default the player's last motion is where the pointer is. The program is then ended from
+    outside."""
+    run.player_options["motion"] = True
     dismissed = start_to_video(run)
     clicks = run.player.wait_for_clicks(1, dismissed, FIRST_TICK + WAIT)
     point = run.bed.click_point()
     scale = run.bed.player_scale
     slack = 0 if scale == 1 else 1
-    if pointer_at is not None:
-        seen = pointer_at()
-    else:
-        last = [motion for motion in run.player.motions()][-1:]
-        seen = (last[0][0] * scale, last[0][1] * scale) if last else None
+    motions = run.player.motions()
+    expect(motions, "the player saw no motion of the pointer")
+    last = motions[-1]
+    seen = pointer_at() if pointer_at is not None else (last[0] * scale, last[1] * scale)
     print(f"the click point {point} at {scale:g} of the user's pixels to the player's; the "
-          f"pointer at {seen}; the first click at {clicks[0][3]} of the player")
+          f"pointer at {seen} ({last} of the player); the first click at {clicks[0][3]} of the "
+          "player")
     expect(seen is not None and abs(seen[0] - point[0]) <= slack + 0.01
            and abs(seen[1] - point[1]) <= slack + 0.01,
            f"the compositor has the pointer at {seen}, not at {point} (within {slack})")
     expect_about("first click after the notice was dismissed", clicks[0][0] - dismissed,
                  FIRST_TICK)
     for _, _, button, position in clicks:
-        landed = (position[0] * scale, position[1] * scale)
         expect(button == 1, f"the player saw button {button}, not the primary button 1")
+        if pointer_at is not None:
+            expect(abs(position[0] - last[0]) <= 0.01 and abs(position[1] - last[1]) <= 0.01,
+                   f"the click landed at {position} of the player, not where it saw the "
+                   f"pointer, {last}")
+            continue
+        landed = (position[0] * scale, position[1] * scale)
         expect(abs(landed[0] - point[0]) <= slack + 0.01
                and abs(landed[1] - point[1]) <= slack + 0.01,
                f"the click landed at {position} of the player, {landed[0]:.2f},{landed[1]:.2f} "
