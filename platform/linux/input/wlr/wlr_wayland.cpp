@@ -225,6 +225,8 @@ struct Listeners {
                                     wl_output* output) {
         std::erase(static_cast<Window*>(data)->outputs, output);
     }
+    // The listener's type has the array non-const.
+    // cppcheck-suppress constParameterCallback
     static void toplevelState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
         auto* window = static_cast<Window*>(data);
         window->activated = window->fullscreen = false;
