@@ -152,6 +152,13 @@ class GnomeSession(SessionBed, XwaylandSide):
         props = self._display_config("GetCurrentState")[3]
         return {1: "logical", 2: "physical"}.get(props.get("layout-mode"), "physical")
 
+    def offered_scales(self):
+        """The scales mutter offers for the primary monitor's mode (mutter rounds them so that
+        the logical size is whole pixels; which it offers differs from release to release)."""
+        _, monitors, _, _ = self._display_config("GetCurrentState")
+        mode = next(m for m in monitors[0][1] if m[6].get("is-current"))
+        return list(mode[5])
+
     def set_scale(self, scale):
         """Sets the primary monitor's scale, as Settings' Displays panel does (for the session
         only: ApplyMonitorsConfig's temporary method), and waits until mutter and Xwayland have
@@ -216,6 +223,31 @@ class GnomeSession(SessionBed, XwaylandSide):
         self.monitor_pixels = self.user_size = self.monitors[index]
         desktop.wait_until(f"Xwayland's primary monitor to be {connector}'s",
                            lambda: self.x_primary() == tuple(self.monitors[index]), 5)
+
+    def turn_off(self, index):
+        """Turns the index-th monitor (of monitors) off, as Settings' Displays panel does (for
+        the session only), the first of the others made the primary one; waits until mutter and
+        Xwayland say so. The user's sessions created from then on record that one."""
+        serial, monitors, logical, _ = self._display_config("GetCurrentState")
+        connector = monitors[index][0][0]
+        current = {m[0][0]: next(mode[0] for mode in m[1] if mode[6].get("is-current"))
+                   for m in monitors}
+        kept = [(x, y, scale, transform, [(c[0], current[c[0]], {}) for c in shown])
+                for x, y, scale, transform, _, shown, _ in logical if shown[0][0] != connector]
+        # mutter wants the layout's top-left corner at the origin.
+        left = min(x for x, *_ in kept)
+        top = min(y for _, y, *_ in kept)
+        config = [(x - left, y - top, scale, transform, i == 0, shown)
+                  for i, (x, y, scale, transform, shown) in enumerate(kept)]
+        self._display_config("ApplyMonitorsConfig", GLib.Variant(
+            "(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, config, {})))
+        desktop.wait_until(f"mutter to turn {connector} off", lambda: all(
+            shown[0][0] != connector
+            for _, _, _, _, _, shown, _ in self._display_config("GetCurrentState")[2]), 5)
+        others = [size for i, size in enumerate(self.monitors) if i != index]
+        self.monitor_pixels = self.user_size = others[0]
+        desktop.wait_until(f"Xwayland's primary monitor to be another than {connector}'s",
+                           lambda: self.x_primary() == tuple(others[0]), 5)
 
     def name_has_owner(self, name):
         done = subprocess.run(

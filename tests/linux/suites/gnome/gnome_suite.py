@@ -164,34 +164,54 @@ def other_monitor(run):
            f"the program clicked after the pointer left: {run.player.buttons(since=moved)}")
 
 
+def expect_on_primary(run, farewell, which):
+    """The farewell lies on Xwayland's primary monitor, which is which."""
+    left, top, width, height = run.bed.x_primary_area()
+    x, y, box_width, box_height = run.bed.window_geometry(farewell)
+    print(f"the farewell at {x},{y} {box_width}x{box_height}; {which} at {left},{top} "
+          f"{width}x{height}")
+    expect(left <= x and x + box_width <= left + width and top <= y
+           and y + box_height <= top + height, f"the farewell is not on {which}")
+
+
+def after_the_primary_changed(run, change, what):
+    """Two clicks, change(), then the farewell at the next tick on the primary monitor of that
+    moment, and no click after the change."""
+    clicks, changed = two_clicks(run)
+    change()
+    farewell = farewell_at_next_tick(run, clicks, what)
+    expect_on_primary(run, farewell, "the primary monitor of that moment")
+    # The user's own session moves on the monitor it recorded, the old primary.
+    run.user.close()
+    run.user = run.bed.new_user()
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=changed),
+           f"the program clicked after {what}: {run.player.buttons(since=changed)}")
+
+
 def primary_switched(run):
     """The user makes the other monitor the primary one while the program clicks (Settings'
     Displays panel; both monitors stay where they are): the click point was taken on the old
     primary, so the next tick deactivates instead of clicking there, and the farewell shows on
     the new primary."""
-    clicks, switched = two_clicks(run)
-    run.bed.make_primary(1)
-    farewell = farewell_at_next_tick(run, clicks, "the primary monitor changed")
-    left, top, width, height = run.bed.x_primary_area()
-    x, y, box_width, box_height = run.bed.window_geometry(farewell)
-    print(f"the farewell at {x},{y} {box_width}x{box_height}; the primary monitor at "
-          f"{left},{top} {width}x{height}")
-    expect(left <= x and x + box_width <= left + width and top <= y
-           and y + box_height <= top + height, "the farewell is not on the new primary monitor")
-    # The user's own session moves on the monitor it recorded, the old primary.
-    run.user.close()
-    run.user = run.bed.new_user()
-    end_after_farewell(run, farewell)
-    expect(not run.player.buttons(since=switched),
-           f"the program clicked after the primary changed: {run.player.buttons(since=switched)}")
+    after_the_primary_changed(run, lambda: run.bed.make_primary(1), "the primary changed")
+
+
+def primary_turned_off(run):
+    """The user turns the video's monitor, the primary one, off while the program clicks: no
+    crash, of the program's or of mutter's (mutter 48 crashed when the program paused the cast
+    of the monitor that had gone); the next tick deactivates instead of clicking, the farewell
+    shows on the monitor that remains, and nothing clicks after."""
+    after_the_primary_changed(run, lambda: run.bed.turn_off(0), "the monitor was turned off")
 
 
 def primary_right(run):
     """The primary monitor on the right of the other: the player plays full screen on it, and
     the clicks land on its click point, not the desktop's or the left monitor's."""
     session(run, ticks=3)
-    expect((run.player.width, run.player.height) == tuple(run.bed.user_size),
-           f"the player covered {run.player.width}x{run.player.height}, not the primary monitor")
+    size = run.player.size_now()
+    expect(size == tuple(run.bed.user_size),
+           f"the player covered {size[0]}x{size[1]}, not the primary monitor")
 
 
 LEFT_SHIFT = 42  # evdev's KEY_LEFTSHIFT
@@ -425,6 +445,8 @@ SCENARIOS = {
                                       "animated_player": True}),
     "primary-switched": (primary_switched, {"monitors": ((1280, 800), (1024, 768)),
                                             "animated_player": True}),
+    "primary-turned-off": (primary_turned_off, {"monitors": ((1280, 800), (1024, 768)),
+                                                "animated_player": True}),
     # The primary monitor on the right: the clicks land on its click point.
     "primary-right": (primary_right, {"monitors": ((1024, 768), (1280, 800)), "primary": 1,
                                       "animated_player": True}),
@@ -444,10 +466,42 @@ OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pi
           "no-xwayland": without_xwayland}
 
 
+def first_click_near(wanted):
+    def scenario(run):
+        """The first click at the scale mutter offers nearest to the one wanted
+        (wayland_session.first_click)."""
+        offered = run.bed.offered_scales()
+        scale = min(offered, key=lambda s: abs(s - wanted))
+        print(f"mutter offers the scales {[round(s, 4) for s in offered]}; the nearest to "
+              f"{wanted:g}: {scale:.4f}")
+        run.bed.set_scale(scale)
+        # mutter ends every screen cast of the monitor on the change, the user's too.
+        run.user.close()
+        run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed),
+                                      30)
+        wayland_session.first_click(run)
+    return scenario
+
+
+def scenario_named(name):
+    """The scenario and its bed's options: one of SCENARIOS, or
+    first-click-WIDTHxHEIGHT-SCALE[-native], the first click at that resolution and at the scale
+    mutter offers nearest to that one (its offers differ from release to release), in the
+    logical layout that fractional scales need (with Xwayland's native scaling): the CTest rows;
+    tools/scale_sweep.py goes through every scale mutter offers."""
+    if name in SCENARIOS:
+        return SCENARIOS[name]
+    row = wayland_session.parse_scale_row(name, "first-click")
+    if row is None:
+        raise Failure(f"no scenario {name}")
+    size, scale, native = row
+    return first_click_near(scale), {"monitors": (size,), "fractional": True, "native": native}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=[*SCENARIOS, *OTHERS])
+    parser.add_argument("scenario")
     for option in ("--verrimot", "--resources", "--artifacts"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
@@ -457,7 +511,7 @@ def main():
             if args.scenario in OTHERS:
                 OTHERS[args.scenario](args, work, processes)
             else:
-                scenario, bed_options = SCENARIOS[args.scenario]
+                scenario, bed_options = scenario_named(args.scenario)
                 if bed_options.get("native") and mutter_major() < NATIVE_SCALING_SINCE:
                     print(f"skipped: mutter {mutter_major()} has no xwayland-native-scaling "
                           f"(it came with mutter {NATIVE_SCALING_SINCE}; Debian 13's mutter 48 "
