@@ -1,9 +1,11 @@
 """A headless GNOME Wayland session of the test's own, and a scripted user on it.
 
 GnomeSession starts, in a private XDG_RUNTIME_DIR (mode 0700) and HOME: a session bus
-(dbus-daemon --session), PipeWire with WirePlumber (without it the screen-cast streams stay
-paused), then `mutter --headless --wayland --virtual-monitor WxH`, which starts Xwayland for X
-clients such as the program's boxes. Everything stops with the test's Processes.
+(dbus-daemon --session) and a system bus of its own, PipeWire with WirePlumber (without it the
+screen-cast streams stay paused), then GNOME Shell as users run it, headless (`gnome-shell
+--wayland --headless --virtual-monitor WxH`, no unsafe mode), which starts Xwayland for X
+clients such as the program's boxes; or, where a scenario says why, bare mutter (`mutter
+--headless --wayland ...`). Everything stops with the test's Processes.
 
 RemoteUser stands for the person at the desktop: a remote-desktop session of its own on mutter's
 D-Bus API, on a connection of its own that lasts as long as the object (mutter closes a session
@@ -44,8 +46,27 @@ FRACTIONAL_SCALING = "scale-monitor-framebuffer"
 XWAYLAND_NATIVE_SCALING = "xwayland-native-scaling"
 
 
+SHELL = "org.gnome.Shell"
+# What a system bus of the bed's own lets its clients do: everything, as the session bus does.
+# GNOME Shell 43 does not start without a system bus (it asks logind, accounts and the network
+# there, and does without them when they are not there).
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>{address}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
 class GnomeSession(SessionBed, XwaylandSide):
-    daemons = ("mutter", "pipewire", "wireplumber")  # whose logs tell of a failure
+    daemons = ("gnome-shell", "mutter", "pipewire", "wireplumber")  # whose logs tell of a failure
 
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
     DISPLAY and XAUTHORITY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME).
@@ -56,12 +77,14 @@ class GnomeSession(SessionBed, XwaylandSide):
     on the logical layout that fractional scales need (Settings' "Fractional Scaling" switch),
     native with it Xwayland's native scaling (mutter's xwayland-native-scaling; always so on
     mutter 51). animated_player makes the suites' player window repaint as a playing video
-    does."""
+    does. mutter=False starts no compositor at all; shell=False bare mutter instead of GNOME
+    Shell."""
 
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
                  pipewire=True, scale=None, fractional=False, native=False, primary=0,
-                 animated_player=False):
+                 animated_player=False, shell=True):
         self._prepare(processes, work)
+        self.shell = shell and mutter
         self.monitors, self.animated_player = monitors, animated_player
         # The user's remote-desktop session records the primary monitor: it moves in its device
         # pixels, which the monitor's scale divides into a Wayland window's logical ones.
@@ -77,6 +100,8 @@ class GnomeSession(SessionBed, XwaylandSide):
             settings = (*settings,
                         ("org.gnome.mutter experimental-features", repr(features)))
         self._start_bus()
+        if self.shell:
+            self._start_system_bus()
         # GNOME's settings (dconf on this bus) before mutter starts, e.g.
         # ("org.gnome.desktop.peripherals.mouse left-handed", "true"); each is read back.
         for key, value in settings:
@@ -99,28 +124,45 @@ class GnomeSession(SessionBed, XwaylandSide):
             if scale is not None:
                 self.set_scale(scale)
 
+    def _start_system_bus(self):
+        config = os.path.join(self.work, "system-bus.conf")
+        address = f"unix:path={self.runtime}/system_bus_socket"
+        with open(config, "w") as f:
+            f.write(SYSTEM_BUS_CONFIG.format(address=address))
+        bus = desktop.SessionBus(self.processes, self.env, address, log=self._log("system-bus"),
+                                 config=config)
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address
+
     def _start_mutter(self, monitors):
         # mutter 48 starts no Xwayland without the X11 sockets folder.
         self._make_x11_sockets_folder()
-        log_path = os.path.join(self.work, "mutter.log")
-        argv = ["mutter", "--headless", "--wayland"]
+        name = "gnome-shell" if self.shell else "mutter"
+        log_path = os.path.join(self.work, f"{name}.log")
+        argv = ([name, "--wayland", "--headless"] if self.shell
+                else [name, "--headless", "--wayland"])
         for width, height in monitors:
             argv += ["--virtual-monitor", f"{width}x{height}"]
+        # A GNOME session says so to its programs (gnome-session sets it).
+        env = dict(self.env, XDG_CURRENT_DESKTOP="GNOME") if self.shell else self.env
         with open(log_path, "w") as log:
-            self.mutter = self.processes.start(argv, env=self.env, stdout=log,
+            self.mutter = self.processes.start(argv, env=env, stdout=log,
                                                stderr=subprocess.STDOUT)
 
         def announced():
             if self.mutter.poll() is not None:
-                raise Failure(f"mutter ended at start (exit code {self.mutter.returncode}): "
+                raise Failure(f"{name} ended at start (exit code {self.mutter.returncode}): "
                               + open(log_path).read())
             with open(log_path) as log:
                 text = log.read()
             x11 = re.search(r"Using public X11 display (:\d+)", text)
             wayland = re.search(r"Using Wayland display name '([^']+)'", text)
-            return (x11.group(1), wayland.group(1)) if x11 and wayland else None
+            # The shell is ready once its start-up (and the animation into the overview that
+            # comes with it) is complete.
+            started = not self.shell or "GNOME Shell started at" in text
+            return (x11.group(1), wayland.group(1)) if x11 and wayland and started else None
 
-        display, wayland = desktop.wait_until("mutter to start", announced, 20)
+        display, wayland = desktop.wait_until(f"{name} to start", announced, 30)
+        self.env = env
         auth = desktop.wait_until(
             "Xwayland's authority file",
             lambda: glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*")), 10)
@@ -130,6 +172,39 @@ class GnomeSession(SessionBed, XwaylandSide):
         desktop.wait_until("mutter's remote desktop on the bus",
                            lambda: self.name_has_owner(REMOTE_DESKTOP)
                            and self.name_has_owner(SCREEN_CAST), 10)
+        if self.shell:
+            # GNOME Shell opens the session in its overview; the suites start on the desktop
+            # (the one that starts in the overview shows it again).
+            print(f"GNOME Shell {self._shell_property('ShellVersion')}; the overview "
+                  f"{'shows' if self.overview_shown() else 'does not show'} after its start")
+            self.show_overview(False)
+
+    def _shell_property(self, name, value=None):
+        bus = self.bus_connection()
+        try:
+            if value is None:
+                return bus.call_sync(SHELL, "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
+                                     "Get", GLib.Variant("(ss)", (SHELL, name)), None,
+                                     Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+            bus.call_sync(SHELL, "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Set",
+                          GLib.Variant("(ssv)", (SHELL, name, value)), None,
+                          Gio.DBusCallFlags.NONE, 5000, None)
+            return None
+        except GLib.Error as error:
+            raise Failure(f"GNOME Shell's {name} failed: {error.message}") from None
+        finally:
+            bus.close_sync(None)
+
+    def overview_shown(self):
+        """Whether GNOME Shell's overview shows (or is on its way in)."""
+        return self._shell_property("OverviewActive")
+
+    def show_overview(self, shown):
+        """Shows or leaves GNOME Shell's overview, as the Super key does, and waits until it
+        has."""
+        self._shell_property("OverviewActive", GLib.Variant("b", shown))
+        desktop.wait_until(f"GNOME Shell's overview to {'show' if shown else 'go'}",
+                           lambda: self.overview_shown() == shown, 5)
 
     def _display_config(self, method, args=None):
         bus = self.bus_connection()

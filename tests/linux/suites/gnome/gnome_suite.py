@@ -1,6 +1,6 @@
 """End-to-end scenarios of verrimot in GNOME's Wayland session, each on a headless GNOME session
-of its own (tests/harness/gnome_bed.py: a private session bus, PipeWire, WirePlumber and mutter
-with Xwayland).
+of its own (tests/harness/gnome_bed.py: a private session and system bus, PipeWire, WirePlumber
+and GNOME Shell with Xwayland, as users run it).
 
     PYTHONPATH=tests/harness gnome_suite.py SCENARIO --verrimot PATH --resources DIR --artifacts DIR
 
