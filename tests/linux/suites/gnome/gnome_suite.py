@@ -45,6 +45,52 @@ def session(run, ticks=4, step=(1, 0)):
     watched_session(run, ticks, step)
 
 
+LEFT_SHIFT = 42  # evdev's KEY_LEFTSHIFT
+RETURN = 28  # evdev's KEY_ENTER
+
+
+def press_return(run, box, what):
+    """The user presses Return in the box on their own keyboard (the remote-desktop session's),
+    and the box closes; returns when Return was pressed. Where the user's session makes the
+    seat's first keyboard, the windows take it only after its first key, which may be lost: so
+    a Shift, which does nothing to a box, goes a moment before, as a hand would press it."""
+    run.user.press_key(LEFT_SHIFT)
+    time.sleep(0.3)
+    pressed = time.monotonic()
+    run.user.press_key(RETURN)
+    desktop.wait_until(f"{what} to close on Return", lambda: not run.bed.window_shown(box), 5)
+    return pressed
+
+
+def remote_desktop_ended(run):
+    """Another program's remote-desktop session (an RDP viewer of GNOME Remote Desktop, an
+    input-sharing tool through the portal) moved the pointer and ended before the start, and the
+    user, who dismisses the notice with Return, does not touch the mouse until they stop the
+    program. In a session whose only pointers are remote-desktop ones (the bed's; a headless
+    one), mutter takes the seat's pointer from the windows as the ended session's goes, and
+    offers it again with the next session's first pointer request. mutter 48 gives the window
+    under the pointer the pointer's focus on a motion that comes with that request, before the
+    window has taken the seat's pointer again, and then never tells the window (43 does once it
+    has): every press is lost until the pointer leaves the window. The program's presses reach
+    the player all the same."""
+    before = run.bed.remote_desktop_sessions()
+    other = run.bed.new_user()
+    width, height = run.bed.user_size
+    other.glide(width // 4, height // 4)
+    other.close()
+    desktop.wait_until("mutter to end the other session",
+                       lambda: run.bed.remote_desktop_sessions() == before, 5)
+
+    def start(run):
+        run.start()
+        notice, _ = run.wait_for_box("the start-up notice", 30)
+        dismissed = press_return(run, notice, "the start-up notice")
+        run.start_player()
+        return dismissed
+
+    watched_session(run, ticks=3, start=start)
+
+
 def left_handed(run):
     """GNOME's left-handed mouse setting on: the program's click still is the primary one."""
     session(run, ticks=2, step=(0, 1))
@@ -190,9 +236,6 @@ def primary_right(run):
     session(run, ticks=3)
     expect((run.player.width, run.player.height) == tuple(run.bed.user_size),
            f"the player covered {run.player.width}x{run.player.height}, not the primary monitor")
-
-
-LEFT_SHIFT = 42  # evdev's KEY_LEFTSHIFT
 
 
 def firefox_hides_the_pointer(run):
@@ -378,6 +421,7 @@ def mutter_major():
 SCENARIOS = {
     "session": (session, {}),
     "session-bus-killed": (bus_killed, {}),
+    "remote-desktop-ended": (remote_desktop_ended, {}),
     "signals": (signals, {}),
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
