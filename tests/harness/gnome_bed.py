@@ -35,6 +35,7 @@ from gi.repository import Gio, GLib
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
 BTN_LEFT = 0x110
+LEFT_SHIFT = 42  # evdev's KEY_LEFTSHIFT
 
 
 DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
@@ -363,6 +364,11 @@ class RemoteUser:
         self.stream = self._call(SCREEN_CAST, cast, f"{SCREEN_CAST}.Session", "RecordMonitor",
                                  GLib.Variant("(sa{sv})", ("", {})))[0]
         self._notify("Start")
+        # The user's keyboard is there from the start, as a real one is: mutter gives a session a
+        # keyboard of its own with its first key, and where there is no other keyboard the
+        # windows take it too late for that key, which is lost. A Shift does nothing. (Its
+        # pointer is not made so: a scenario may need the seat without one.)
+        self.press_key(LEFT_SHIFT)
 
     def _call(self, name, path, interface, method, args=None):
         try:

@@ -26,6 +26,7 @@
 //  [X] X pixels per logical pixel on the primary monitor, for the boxes: from its scale (mutter's
 //      DisplayConfig, read when the path opened), its cast's device pixels and Xwayland's
 //      monitor.
+//  [X] GNOME Shell's overview left before a box shows, so that the box has the keyboard.
 // Not implemented:
 //  [ ] the xdg-desktop-portal's remote desktop: it asks the user's permission on every start.
 //  [ ] following monitors that come or go: the watch ends instead.
@@ -35,6 +36,7 @@
 #include "platform/linux/input/gnome/idle_monitor.h"
 #include "platform/linux/input/gnome/pointer_tracker.h"
 #include "platform/linux/input/gnome/remote_desktop.h"
+#include "platform/linux/input/gnome/shell_overview.h"
 #include "platform/linux/input/pipewire_connection.h"
 #include "platform/linux/input/pipewire_cursor_stream.h"
 #include "platform/linux/input/sd_bus.h"
@@ -192,6 +194,8 @@ public:
         const int xWidth = xPrimary_->area().width;
         return device.width > 0 && xWidth > 0 && scale > 0 ? xWidth * scale / device.width : 1.0;
     }
+
+    void beforeBoxShows() override { leaveOverview(*bus_); }
 
 private:
     static void onRecheck(void* self) { static_cast<GnomeInput*>(self)->castsAsNeeded(); }

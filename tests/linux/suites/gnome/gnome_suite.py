@@ -28,7 +28,7 @@ import wayland_session
 from checks import LATE, WAIT, end_after_farewell, expect_cues, expect_own_message
 from desktop import Failure, expect
 from firefox_player import FirefoxPlayer
-from gnome_bed import GnomeSession
+from gnome_bed import LEFT_SHIFT, GnomeSession
 from timeline import FIRST_TICK, PERIOD, sessions_it_works_in
 from wayland_session import (BOX_CLASS, expect_clicks, farewell_at_next_tick, run_scenario,
                              start_to_video, watched_session)
@@ -45,17 +45,12 @@ def session(run, ticks=4, step=(1, 0)):
     watched_session(run, ticks, step)
 
 
-LEFT_SHIFT = 42  # evdev's KEY_LEFTSHIFT
 RETURN = 28  # evdev's KEY_ENTER
 
 
 def press_return(run, box, what):
     """The user presses Return in the box on their own keyboard (the remote-desktop session's),
-    and the box closes; returns when Return was pressed. Where the user's session makes the
-    seat's first keyboard, the windows take it only after its first key, which may be lost: so
-    a Shift, which does nothing to a box, goes a moment before, as a hand would press it."""
-    run.user.press_key(LEFT_SHIFT)
-    time.sleep(0.3)
+    and the box closes; returns when Return was pressed."""
     pressed = time.monotonic()
     run.user.press_key(RETURN)
     desktop.wait_until(f"{what} to close on Return", lambda: not run.bed.window_shown(box), 5)
@@ -89,6 +84,24 @@ def remote_desktop_ended(run):
         return dismissed
 
     watched_session(run, ticks=3, start=start)
+
+
+def overview_at_start(run):
+    """GNOME Shell's overview shows as the notice opens (GNOME opens a session in it, and the
+    program started with the session finds it so): the program leaves it, as a launcher does,
+    and the notice, above the desktop, takes the user's Return, which in the overview would go
+    to its search and start whatever that found."""
+    run.bed.show_overview(True)
+
+    def start(run):
+        run.start()
+        notice, _ = run.wait_for_box("the start-up notice", 30)
+        dismissed = press_return(run, notice, "the start-up notice")
+        expect(not run.bed.overview_shown(), "the overview still shows")
+        run.start_player()
+        return dismissed
+
+    watched_session(run, ticks=2, start=start)
 
 
 def left_handed(run):
@@ -422,6 +435,7 @@ SCENARIOS = {
     "session": (session, {}),
     "session-bus-killed": (bus_killed, {}),
     "remote-desktop-ended": (remote_desktop_ended, {}),
+    "overview-at-start": (overview_at_start, {}),
     "signals": (signals, {}),
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
