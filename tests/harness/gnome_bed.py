@@ -22,6 +22,7 @@ import math
 import os
 import re
 import subprocess
+import sys
 import threading
 import time
 
@@ -162,7 +163,12 @@ class GnomeSession(SessionBed, XwaylandSide):
             started = not self.shell or "GNOME Shell started at" in text
             return (x11.group(1), wayland.group(1)) if x11 and wayland and started else None
 
-        display, wayland = desktop.wait_until(f"{name} to start", announced, 30)
+        try:
+            display, wayland = desktop.wait_until(f"{name} to start", announced, 30)
+        except Failure as failure:
+            with open(log_path) as log:
+                raise Failure(f"{failure}; its log ends: {''.join(log.readlines()[-20:])}"
+                              ) from None
         self.env = env
         auth = desktop.wait_until(
             "Xwayland's authority file",
@@ -307,6 +313,11 @@ class GnomeSession(SessionBed, XwaylandSide):
     def new_user(self):
         return RemoteUser(self)
 
+    def other_screen_cast(self):
+        """Another program's screen cast of the primary monitor, watched as a recorder watches
+        it; it streams once this returns."""
+        return ScreenCastViewer(self)
+
     def on_call(self, interface, member):
         """A CallWatch of the next call of interface's member on the session bus."""
         return CallWatch(self, interface, member)
@@ -346,6 +357,80 @@ class CallWatch:
             self.bus.close_sync(None)
 
 
+# How long the scripted user and the other programs wait for an answer of the shell's: painting
+# without a GPU on a busy machine, GNOME Shell can stand still for seconds (2.4 to 4.7 s as the
+# farewell opened over the full-screen player, on two cores), and a person would wait.
+PATIENCE_MS = 30000
+
+
+class ScreenCastViewer:
+    """Another program casting the primary monitor through mutter's ScreenCast API on a
+    connection of its own (a screen recorder, a video call sharing the screen), its stream
+    watched by GStreamer's PipeWire source (cast_viewer.py), for as long as the object lasts."""
+
+    def __init__(self, session, timeout=10):
+        self.bus = session.bus_connection()
+        self.log_path = os.path.join(session.work, "cast-viewer.log")
+        nodes = []
+
+        def added(_connection, _sender, _path, _interface, _signal, parameters):
+            nodes.append(parameters.unpack()[0])
+
+        try:
+            cast = self._call("/org/gnome/Mutter/ScreenCast", SCREEN_CAST, "CreateSession",
+                              GLib.Variant("(a{sv})", ({},)))[0]
+            stream = self._call(cast, f"{SCREEN_CAST}.Session", "RecordMonitor",
+                                GLib.Variant("(sa{sv})", ("", {"cursor-mode":
+                                                              GLib.Variant("u", 1)})))[0]
+            self.bus.signal_subscribe(SCREEN_CAST, f"{SCREEN_CAST}.Stream",
+                                      "PipeWireStreamAdded", stream, None,
+                                      Gio.DBusSignalFlags.NONE, added)
+            self._call(cast, f"{SCREEN_CAST}.Session", "Start")
+            context = GLib.MainContext.default()
+
+            def announced():
+                while context.iteration(False):  # the signal comes through GLib's main context
+                    pass
+                return nodes
+
+            desktop.wait_until("the other screen cast's stream", announced, timeout)
+        except BaseException:
+            self.bus.close_sync(None)
+            raise
+        with open(self.log_path, "w") as log:
+            self.process = session.processes.start(
+                [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                              "cast_viewer.py"), str(nodes[0])],
+                env=session.env, stdout=log, stderr=subprocess.STDOUT)
+        desktop.wait_until("the other screen cast to stream", self._streaming, timeout)
+        self.processes = session.processes
+
+    def _call(self, path, interface, method, args=None):
+        try:
+            return self.bus.call_sync(SCREEN_CAST, path, interface, method, args, None,
+                                      Gio.DBusCallFlags.NONE, PATIENCE_MS, None).unpack()
+        except GLib.Error as error:
+            raise Failure(f"the other screen cast's {method} failed: {error.message}") from None
+
+    def _lines(self):
+        with open(self.log_path) as log:
+            return [line.split() for line in log if line.endswith("\n")]
+
+    def _streaming(self):
+        if self.process.poll() is not None:
+            raise Failure("the other screen cast's viewer ended: " + open(self.log_path).read())
+        return any(fields[1:] == ["streaming"] for fields in self._lines())
+
+    def frames(self):
+        """How many frames the viewer had received at its last count, a second ago at most."""
+        counts = [int(f[2]) for f in self._lines() if len(f) == 3 and f[1] == "frames"]
+        return counts[-1] if counts else 0
+
+    def close(self):
+        self.processes.stop(self.process)
+        self.bus.close_sync(None)
+
+
 class RemoteUser:
     """The person at the desktop, moving and clicking through a remote-desktop session of its
     own, recording the primary monitor so that its positions are that monitor's pixels."""
@@ -373,7 +458,7 @@ class RemoteUser:
     def _call(self, name, path, interface, method, args=None):
         try:
             return self.bus.call_sync(name, path, interface, method, args, None,
-                                      Gio.DBusCallFlags.NONE, 5000, None).unpack()
+                                      Gio.DBusCallFlags.NONE, PATIENCE_MS, None).unpack()
         except GLib.Error as error:
             raise Failure(f"the user's {method} failed: {error.message}") from None
 

@@ -21,6 +21,8 @@
 
 namespace lnx::input {
 
+class SessionManagerWatch;
+
 class CursorStream {
 public:
     // What a buffer says: the pointer shown at position of the monitor, in the stream's pixels,
@@ -29,8 +31,9 @@ public:
     using Seen = std::function<void(std::optional<Position> position,
                                     std::chrono::steady_clock::time_point recorded)>;
 
-    // Connects to the stream's node and waits (briefly) until it streams; throws OpenError if
-    // the stream does not start. seen is called for each buffer, from pipewire's dispatch.
+    // Connects to the stream's node and waits until it streams (some seconds at most); throws
+    // OpenError if the stream does not start. seen is called for each buffer, from pipewire's
+    // dispatch.
     CursorStream(PipeWire& pipewire, std::uint32_t node, Seen seen);
     ~CursorStream();
     CursorStream(const CursorStream&) = delete;
@@ -61,6 +64,7 @@ private:
     static void onParamChanged(void* self, std::uint32_t id, const spa_pod* param);
     static void onProcess(void* self);
 
+    void waitUntilStreaming(PipeWire& pipewire, const SessionManagerWatch& manager);
     void formatAgreed(const spa_pod* format);
     void askForCursorMetadata();
     void readLatestBuffer();
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<pw_stream, StreamDestroy> stream_;
     spa_hook listener_{};
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
+    bool linked_ = false; // a format agreed: a session manager linked the stream to its node
     bool active_ = true;
     StreamLayout layout_;
 };

@@ -104,6 +104,48 @@ def overview_at_start(run):
     watched_session(run, ticks=2, start=start)
 
 
+def other_cast_open(run):
+    """Another program casts the screen as the program starts and all the while (a screen
+    recorder, a video call that shares the screen): the program's casts start as usual beside
+    it, and the other one streams on, during the program's session and after it."""
+    viewer = run.bed.other_screen_cast()
+    watched_session(run, ticks=3)
+    frames = viewer.frames()
+    time.sleep(2.5)  # the viewer counts every second; the player repaints 30 times a second
+    expect(viewer.frames() > frames, f"the other screen cast stopped at {frames} frames")
+
+
+# How long WirePlumber stands still as the program starts: longer than a stream was once given
+# in all (5 s).
+STILL_SESSION_MANAGER = 8.0
+
+
+def session_manager_slow(run):
+    """The session manager takes seconds to link the program's screen casts to mutter's
+    (WirePlumber stopped as the program starts and going on 8 s later: on a busy machine a
+    session manager, or a shell that paints another program's cast without a GPU, can be that
+    slow): the program waits for it, rather than giving up with an error, and then works as
+    usual."""
+    start = run.start
+
+    def start_while_still():
+        os.kill(run.bed.wireplumber.pid, signal.SIGSTOP)
+        try:
+            start()
+            time.sleep(STILL_SESSION_MANAGER)
+            expect(run.process.poll() is None,
+                   f"the program ended (exit code {run.process.returncode}) while WirePlumber "
+                   f"stood still: {run.stderr()!r}")
+            expect(not run.bed.find_windows(BOX_CLASS),
+                   "a box showed before the session manager linked the screen casts; the "
+                   f"program said {run.stderr()!r}")
+        finally:
+            os.kill(run.bed.wireplumber.pid, signal.SIGCONT)
+
+    run.start = start_while_still
+    watched_session(run, ticks=2)
+
+
 def left_handed(run):
     """GNOME's left-handed mouse setting on: the program's click still is the primary one."""
     session(run, ticks=2, step=(0, 1))
@@ -380,6 +422,20 @@ def refused_without_mutter(args, work, processes):
                    f"{name}: the pointer moved")
 
 
+def no_session_manager(args, work, processes):
+    """PipeWire runs, but no session manager (WirePlumber ended with the session's start): nothing
+    can link the screen casts, and the program says so in its error box, within the few seconds
+    it gives a session manager that is starting too, before anything moves, with exit code 1."""
+    bed = GnomeSession(processes, work)
+    processes.stop(bed.wireplumber)
+    started = time.monotonic()
+    done = run_until_box([args.verrimot], bed.env, timeout=30)
+    print(f"the error box {time.monotonic() - started:.1f} s after the start")
+    expect_refusal(done, "no session manager",
+                   "no session manager (such as WirePlumber) runs with PipeWire")
+    expect(done["box"], "no error box showed")
+
+
 def no_pipewire(args, work, processes):
     """mutter answers but PipeWire does not run, so the screen cast cannot start: a clear
     error box before anything moves or clicks, and exit code 1."""
@@ -436,6 +492,8 @@ SCENARIOS = {
     "session-bus-killed": (bus_killed, {}),
     "remote-desktop-ended": (remote_desktop_ended, {}),
     "overview-at-start": (overview_at_start, {}),
+    "other-cast-open": (other_cast_open, {"animated_player": True}),
+    "session-manager-slow": (session_manager_slow, {}),
     "signals": (signals, {}),
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
@@ -460,7 +518,8 @@ SCENARIOS = {
     "scale-changes": (scale_changes,
                       {"monitors": ((1920, 1200),), "scale": 1.5, "fractional": True}),
 }
-OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire}
+OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire,
+          "no-session-manager": no_session_manager}
 
 
 def main():
