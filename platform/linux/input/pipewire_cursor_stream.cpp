@@ -10,7 +10,7 @@
 //      id of 0 (mutter's "not on this monitor", also for a pointer whose window hides it) or a
 //      position outside the monitor (the pointer's image reaches in from the next one).
 //  [X] at most 5 frames a second; two shared-memory buffers, never mapped; paused and started
-//      by the owner.
+//      by the owner, and started again where its first frame was lost.
 //  [X] a start given the time a busy session manager or mutter needs, and an error that says
 //      which of them the stream waited for (or that no session manager runs).
 // Not implemented:
@@ -46,6 +46,9 @@ constexpr std::chrono::seconds startPatience{20};
 // Where no session manager is seen, nothing will link the stream; this long is for one that is
 // itself only starting, with the session.
 constexpr std::chrono::seconds linkAlone{5};
+// A started stream's first frame comes in 10 to 60 ms as a rule; one silent for this long has
+// lost it.
+constexpr std::chrono::milliseconds silentAfter{300};
 
 // Room for the cursor's own metadata and a bitmap of the pointer's image (which mutter sends
 // when the image changes, and which is ignored here) up to width x height pixels.
@@ -236,11 +239,23 @@ void CursorStream::setActive(bool active) {
     if (active == active_) {
         return;
     }
+    if (active) {
+        started_ = std::chrono::steady_clock::now();
+        heardSinceStarted_ = false;
+    }
     if (!active && state_ == PW_STREAM_STATE_STREAMING) {
         layout_.pausing();
     }
     active_ = active;
     pw_stream_set_active(stream_.get(), active);
+}
+
+void CursorStream::startAgainIfSilent(std::chrono::steady_clock::time_point now) {
+    if (active_ && !heardSinceStarted_ && state_ == PW_STREAM_STATE_STREAMING &&
+        now - started_ >= silentAfter) {
+        setActive(false);
+        setActive(true);
+    }
 }
 
 void CursorStream::onStateChanged(void* self, pw_stream_state, pw_stream_state state, const char*) {
@@ -287,6 +302,7 @@ void CursorStream::readLatestBuffer() {
     if (latest == nullptr) {
         return;
     }
+    heardSinceStarted_ = true;
     const auto* cursor = static_cast<const spa_meta_cursor*>(
         spa_buffer_find_meta_data(latest->buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
     const auto* header = static_cast<const spa_meta_header*>(

@@ -44,6 +44,12 @@ public:
     // Starts or pauses the stream; a started one sends a frame soon after.
     void setActive(bool active);
     [[nodiscard]] bool active() const { return active_; }
+    // mutter records the frame of a stream started again only if one of the stream's buffers
+    // is back with it by then; on a busy machine the buffers can still be on their way back
+    // from the pause, and the frame is lost, and with it every frame until the monitor's
+    // picture changes. So a stream started and silent for longer than a frame takes is started
+    // again, at now.
+    void startAgainIfSilent(std::chrono::steady_clock::time_point now);
 
     // Whether what the stream says still speaks the layout it started in: false for good once
     // the stream has stopped or changed its size (stream_layout.h).
@@ -75,6 +81,8 @@ private:
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
     bool linked_ = false; // a format agreed: a session manager linked the stream to its node
     bool active_ = true;
+    std::chrono::steady_clock::time_point started_{}; // when the stream was last started
+    bool heardSinceStarted_ = false;
     StreamLayout layout_;
 };
 

@@ -10,7 +10,8 @@
 //
 // The casts' frames and the idle monitor's signals are handled from FLTK's loop, and again before
 // each read, move and press. A read that finds input not yet settled waits for the casts (a few
-// tens of milliseconds, up to a second for a pointer a window hides). Before a press the program
+// tens of milliseconds, up to a second for a pointer a window hides, seconds where mutter is slow
+// to paint), and starts again a cast whose first frame was lost. Before a press the program
 // waits for one answer of mutter's, so that the signal of any input mutter has handled by then
 // has come; a press that finds input newer than the read it follows is not made, and its release
 // with it: the next tick sees where the pointer went instead of clicking there.
@@ -55,10 +56,12 @@ namespace lnx::input::gnome {
 namespace {
 
 // How long a read waits for the casts beyond the time input takes to settle, before it takes
-// them for stopped.
-constexpr std::chrono::seconds castsLate{1};
-// How often paused casts are looked at again while they wait for a frame that has not come.
-constexpr double recheckSeconds = 0.25;
+// them for stopped: as long as a call to mutter may take, since mutter painting without a GPU on
+// a busy machine can stand still for seconds.
+constexpr std::chrono::seconds castsLate{5};
+// How often running casts are looked at again while they wait for a frame that has not come.
+constexpr std::chrono::milliseconds recheck{250};
+constexpr double recheckSeconds = std::chrono::duration<double>(recheck).count();
 // The least wait for a look that is due, so that a timeout that comes a little early does not
 // spin until it is.
 constexpr double lookSlack = 0.005;
@@ -116,17 +119,7 @@ public:
         dispatch();
         PointerTracker::Answer answer = tracker_.answer(Clock::now());
         if (answer.where == PointerTracker::Where::unsettled && live()) {
-            try {
-                const auto bound = std::chrono::ceil<std::chrono::milliseconds>(
-                    std::max(tracker_.settlesBy() - Clock::now(), Clock::duration::zero()) +
-                    castsLate);
-                pipewire_.waitUntil(
-                    [this, &answer] {
-                        answer = tracker_.answer(Clock::now());
-                        return answer.where != PointerTracker::Where::unsettled;
-                    },
-                    bound, "the screen casts did not show the pointer");
-            } catch (const OpenError&) {
+            if (!waitForCasts(answer)) {
                 answer.where = PointerTracker::Where::elsewhere; // stopped, or PipeWire gone
             }
             castsAsNeeded();
@@ -200,6 +193,39 @@ public:
 private:
     static void onRecheck(void* self) { static_cast<GnomeInput*>(self)->castsAsNeeded(); }
 
+    // Until the casts have settled where the pointer is; false if they did not in time, or
+    // PipeWire went. A cast whose first frame was lost is started again meanwhile.
+    bool waitForCasts(PointerTracker::Answer& answer) {
+        const Clock::time_point deadline = std::max(tracker_.settlesBy(), Clock::now()) + castsLate;
+        const auto settled = [this, &answer] {
+            answer = tracker_.answer(Clock::now());
+            return answer.where != PointerTracker::Where::unsettled;
+        };
+        try {
+            for (;;) {
+                const Clock::time_point now = Clock::now();
+                if (now >= deadline) {
+                    return false;
+                }
+                const auto slice = std::chrono::ceil<std::chrono::milliseconds>(
+                    std::min<Clock::duration>(deadline - now, recheck));
+                if (pipewire_.waitFor(settled, slice)) {
+                    return true;
+                }
+                startSilentCastsAgain();
+            }
+        } catch (const OpenError&) {
+            return false;
+        }
+    }
+
+    void startSilentCastsAgain() {
+        const Clock::time_point now = Clock::now();
+        for (const auto& cast : casts_) {
+            cast->startAgainIfSilent(now);
+        }
+    }
+
     [[nodiscard]] bool live() const {
         return remote_.live() && pipewire_.live() && idle_.live() && !layoutEnded_ &&
                std::all_of(casts_.begin(), casts_.end(),
@@ -226,6 +252,9 @@ private:
     void castsAsNeeded() {
         const Clock::time_point now = Clock::now();
         const bool needed = tracker_.needsCasts(now);
+        if (needed && castsRunning_) {
+            startSilentCastsAgain();
+        }
         if (needed != castsRunning_) {
             castsRunning_ = needed;
             for (const auto& cast : casts_) {
