@@ -139,36 +139,16 @@ class GnomeSession(SessionBed, XwaylandSide):
         # mutter 48 starts no Xwayland without the X11 sockets folder.
         self._make_x11_sockets_folder()
         name = "gnome-shell" if self.shell else "mutter"
-        log_path = os.path.join(self.work, f"{name}.log")
         argv = ([name, "--wayland", "--headless"] if self.shell
                 else [name, "--headless", "--wayland"])
         for width, height in monitors:
             argv += ["--virtual-monitor", f"{width}x{height}"]
         # A GNOME session says so to its programs (gnome-session sets it).
         env = dict(self.env, XDG_CURRENT_DESKTOP="GNOME") if self.shell else self.env
-        with open(log_path, "w") as log:
-            self.mutter = self.processes.start(argv, env=env, stdout=log,
-                                               stderr=subprocess.STDOUT)
-
-        def announced():
-            if self.mutter.poll() is not None:
-                raise Failure(f"{name} ended at start (exit code {self.mutter.returncode}): "
-                              + open(log_path).read())
-            with open(log_path) as log:
-                text = log.read()
-            x11 = re.search(r"Using public X11 display (:\d+)", text)
-            wayland = re.search(r"Using Wayland display name '([^']+)'", text)
-            # The shell is ready once its start-up (and the animation into the overview that
-            # comes with it) is complete.
-            started = not self.shell or "GNOME Shell started at" in text
-            return (x11.group(1), wayland.group(1)) if x11 and wayland and started else None
-
-        try:
-            display, wayland = desktop.wait_until(f"{name} to start", announced, 30)
-        except Failure as failure:
-            with open(log_path) as log:
-                raise Failure(f"{failure}; its log ends: {''.join(log.readlines()[-20:])}"
-                              ) from None
+        display, wayland = self._start_compositor(name, argv, env)
+        if display is None:
+            # Once only: a second hang would be no chance.
+            display, wayland = self._start_compositor(name, argv, env, again=True)
         self.env = env
         auth = desktop.wait_until(
             "Xwayland's authority file",
@@ -212,6 +192,80 @@ class GnomeSession(SessionBed, XwaylandSide):
         self._shell_property("OverviewActive", GLib.Variant("b", shown))
         desktop.wait_until(f"GNOME Shell's overview to {'show' if shown else 'go'}",
                            lambda: self.overview_shown() == shown, 5)
+
+    def _start_compositor(self, name, argv, env, again=False):
+        """Starts the compositor and waits until it is ready; its X and Wayland displays, or
+        (None, None) where GNOME Shell hung as it started (see _hung_fork)."""
+        log_path = os.path.join(self.work, f"{name}.log")
+        with open(log_path, "w") as log:
+            self.mutter = self.processes.start(argv, env=env, stdout=log,
+                                               stderr=subprocess.STDOUT)
+        forks = {}
+        hung = None
+
+        def announced():
+            nonlocal hung
+            if self.mutter.poll() is not None:
+                raise Failure(f"{name} ended at start (exit code {self.mutter.returncode}): "
+                              + open(log_path).read())
+            with open(log_path) as log:
+                text = log.read()
+            x11 = re.search(r"Using public X11 display (:\d+)", text)
+            wayland = re.search(r"Using Wayland display name '([^']+)'", text)
+            # The shell is ready once its start-up (and the animation into the overview that
+            # comes with it) is complete.
+            started = not self.shell or "GNOME Shell started at" in text
+            if x11 and wayland and started:
+                return x11.group(1), wayland.group(1)
+            hung = self._hung_fork(forks)
+            return (None, None) if hung and not again else None
+
+        try:
+            display, wayland = desktop.wait_until(f"{name} to start", announced, 30)
+        except Failure as failure:
+            with open(log_path) as log:
+                raise Failure(f"{failure}{f' ({hung})' if hung else ''}; its log ends: "
+                              f"{''.join(log.readlines()[-20:])}") from None
+        if display is None:
+            print(f"GNOME Shell hung as it started: {hung}; started again")
+            self.processes.stop(self.mutter)
+            os.replace(log_path, os.path.join(self.work, f"{name}-hung.log"))
+        return display, wayland
+
+    # How long a child of GNOME Shell's may stay the shell's own fork before it counts as hung:
+    # a fork runs the program it is for at once.
+    FORK_HUNG_AFTER = 3.0
+
+    def _hung_fork(self, forks):
+        """What hangs GNOME Shell 43 in a start of some fifty to a hundred on a busy machine, if
+        it does. Where no systemd user manager starts ibus-daemon (a Debian 12 desktop session
+        has one that does), the shell starts it itself, running JavaScript in the forked child
+        before the exec, and the child can lock up on a lock that another thread of the shell
+        held as it forked, leaving the shell waiting for it for ever (GNOME Shell 48 forks
+        without JavaScript). forks: when each of the shell's forks was first seen, kept between
+        calls."""
+        shell = self.mutter.pid
+        try:
+            exe = os.readlink(f"/proc/{shell}/exe")
+            children = []
+            for task in os.listdir(f"/proc/{shell}/task"):
+                with open(f"/proc/{shell}/task/{task}/children") as f:
+                    children += f.read().split()
+        except OSError:
+            return None
+        now = time.monotonic()
+        for child in children:
+            try:
+                if os.readlink(f"/proc/{child}/exe") != exe:
+                    continue
+                with open(f"/proc/{child}/wchan") as f:
+                    waits = f.read()
+            except OSError:
+                continue
+            if now - forks.setdefault(child, now) > self.FORK_HUNG_AFTER:
+                return (f"its fork {child} has not run the program it was for in "
+                        f"{self.FORK_HUNG_AFTER:g} s, waiting in {waits or 'user space'}")
+        return None
 
     def _display_config(self, method, args=None):
         bus = self.bus_connection()
