@@ -89,4 +89,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# In Wayland sessions the boxes are X11 windows, shown through Xwayland; sway and labwc do not
+# pull it in themselves.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xwayland)
 include(CPack)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the two release packages into build/packages/:
 #   verrimot_<version>_amd64.deb          the Linux build, made by CPack (cmake/packaging.cmake),
-#                                         with Debian's hardening flags from dpkg-buildflags
+#                                         with Debian's hardening flags from dpkg-buildflags;
+#                                         it recommends xwayland, which the boxes need in
+#                                         Wayland sessions
 #   Verrimot-<version>-windows-x64.zip    Verrimot.exe, README.txt and LICENSE.txt, with CRLF
 #                                         line ends for Windows' editors
 # Each is built in a folder of its own under build/package/, apart from the other presets.

@@ -130,7 +130,8 @@ void Backend::setPrimaryButton(bool pressed) {
 }
 
 void Backend::release() {
-    player_.stop();
+    // Whatever the sound device does, the end never waits on it.
+    player_.abandon();
     if (input_) {
         if (buttonHeld_) {
             input_->setPrimaryButton(false);
@@ -149,7 +150,7 @@ void Backend::displayLost() {
     displayGone_ = true;
     input::endWith("Verrimot lost its connection to the X display '" + displayName_ +
                        "', on which it shows its messages, and has stopped.",
-                   false);
+                   false, "Verrimot has stopped");
 }
 
 void Backend::endBySignal(int signal) {

@@ -73,8 +73,8 @@ public:
     void setPrimaryButton(bool pressed);
 
     // Undoes what the program set up outside itself (a pressed button, the input path's
-    // session or script), stops the sound and closes the X connection, ahead of ending the
-    // process. Safe to call more than once.
+    // session or script), lets go of the sound without waiting for it and closes the X
+    // connection, ahead of ending the process. Safe to call more than once.
     void release();
 
     // The X connection is gone (Xlib's I/O error): the user is told so on standard error, and
@@ -93,7 +93,7 @@ private:
     std::unique_ptr<input::Input> input_; // after the hooks its handlers are added to
     bool buttonHeld_ = false;
     std::map<const platform::Timer*, Ticker> timers_;
-    SoundPlayer player_; // last: stopped first, while everything it could need still exists
+    SoundPlayer player_; // last: let go of first
 };
 
 // The running backend. Throws std::logic_error when there is none.

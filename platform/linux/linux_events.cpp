@@ -5,7 +5,7 @@
 //  [X] doEvents: Fl::check.
 //  [X] waitForEvents: Fl::wait, which dispatches what arrives during the wait.
 //  [X] monotonicSeconds: std::chrono::steady_clock (CLOCK_MONOTONIC).
-//  [X] endProcess: the sound stopped, the X connection flushed, then _Exit.
+//  [X] endProcess: the sound let go of, the X connection flushed, then _Exit.
 //  [X] armTimer, disarmTimer: a timerfd on CLOCK_MONOTONIC each, ticks on start + k x interval
 //      (the late-tick rule of platform.h), whatever the wall clock does.
 // Not implemented:

@@ -9,6 +9,8 @@
 //  [X] Form1 created and its load event raised at the event boundary; then FLTK's loop for ever.
 //  [X] a display that does not answer, and the ending signals, handled from the start (the
 //      backend's).
+//  [X] no X display: why, told on standard error and in a desktop notification (in a session a
+//      path recognises as its own, that the boxes need Xwayland there).
 // Not implemented:
 //  [ ] a way out of the loop: the program only ends by ending the process.
 #include "form/Form1.h"
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
     try {
         backend.emplace();
     } catch (const lnx::NoDisplay& error) {
-        lnx::input::endWith(lnx::input::noDisplay(error.what()), false);
+        lnx::input::endWith(lnx::input::noDisplay(lnx::input::paths(), error.what()), false);
     } catch (const lnx::DisplayNotAnswering& error) {
         lnx::input::endWith(error.what(), false);
     }

@@ -2,8 +2,8 @@
 line (timeline.py), its cues against the WAVE resources, its end after the farewell, and the
 files it leaves as they were.
 
-A suite's run object gives: .args.resources (the resources folder), .capture (the ALSA capture
-file of its HOME), dismiss(window, what) (returns when the user's key or click was made),
+A suite's run object gives: .args.resources (the resources folder), .sound (the session's
+PipeWire, whose output is recorded: pipewire_sound.PipeWireSound), dismiss(window, what) (returns when the user's key or click was made),
 wait_for_end(timeout, what) (returns (exit code, when it ended)) and stderr().
 """
 
@@ -38,13 +38,10 @@ def expect_about(what, measured, due, late=LATE):
 
 
 def expect_cues(run, names):
-    """The cues played so far are these, each the samples of its WAVE resource exactly."""
-    want = [desktop.wav_data(os.path.join(run.args.resources, f"{n}.wav")) for n in names]
-    got = desktop.captured_sound(run.capture)
-    expect(len(got) == len(want), f"expected the cues {names}, captured {len(got)} playbacks")
-    for name, played, cue in zip(names, got, want):
-        expect(played == cue, f"the {name} cue played {len(played)} bytes, which differ from "
-               f"its {len(cue)} bytes of samples")
+    """The cues the session's output has played so far are these, whole and in this order,
+    each the samples of its WAVE resource exactly, and nothing else played."""
+    run.sound.expect_played(
+        [(n, desktop.wav_data(os.path.join(run.args.resources, f"{n}.wav"))) for n in names])
 
 
 def expect_own_message(said, what):
@@ -55,14 +52,15 @@ def expect_own_message(said, what):
            f"{what}: standard error is not the program's one message: {said!r}")
 
 
-def end_after_farewell(run, farewell, cues=("act", "deac")):
-    """Dismisses the farewell; the process must end with exit code 0 after the closing pause,
-    having played the cues and written nothing to standard error."""
-    dismissed = run.dismiss(farewell, "the farewell box")
+def end_after_farewell(run, farewell, cues=("act", "deac"), late=LATE, **dismissal):
+    """Dismisses the farewell (dismissal: how, for run.dismiss); the process must end with exit
+    code 0 after the closing pause (no later than late after it), having played the cues and
+    written nothing to standard error."""
+    dismissed = run.dismiss(farewell, "the farewell box", **dismissal)
     code, ended = run.wait_for_end(CLOSING_PAUSE + WAIT, "the program to end after the farewell")
     print(f"exit code {code}")
     expect(code == 0, f"the program ended with exit code {code}, expected 0")
-    expect_about("end after the farewell was dismissed", ended - dismissed, CLOSING_PAUSE)
+    expect_about("end after the farewell was dismissed", ended - dismissed, CLOSING_PAUSE, late)
     if cues:
         expect_cues(run, list(cues))
     expect(run.stderr() == "", f"the program wrote to standard error: {run.stderr()!r}")

@@ -236,6 +236,15 @@ def clean_environment(base=None):
     return {k: v for k, v in base.items() if k not in SESSION_VARIABLES}
 
 
+def login_environment(env, work, home):
+    """env with what a login session adds for its daemons and programs: a runtime folder of
+    its own under work (where PipeWire listens) and the XDG configuration under its HOME."""
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    os.chmod(runtime, 0o700)
+    return dict(env, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+
+
 class SessionBus:
     """A session bus of the test's own: dbus-daemon --session, stopped with the test's
     Processes. Services it starts on demand (xfwm4's settings daemon xfconfd, dconf) run with

@@ -79,12 +79,14 @@ class GnomeSession(SessionBed, XwaylandSide):
     on the logical layout that fractional scales need (Settings' "Fractional Scaling" switch),
     native with it Xwayland's native scaling (mutter's xwayland-native-scaling; always so on
     mutter 51). animated_player makes the suites' player window repaint as a playing video
-    does. mutter=False starts no compositor at all; shell=False bare mutter instead of GNOME
-    Shell."""
+    does. xwayland=False starts the compositor with --no-x11: a session without Xwayland, and
+    without DISPLAY. sound_output False leaves PipeWire without an output. mutter=False starts
+    no compositor at all; shell=False bare mutter instead of GNOME Shell."""
 
     def __init__(self, processes, work, monitors=((1280, 800),), settings=(), mutter=True,
                  pipewire=True, scale=None, fractional=False, native=False, primary=0,
-                 animated_player=False, shell=True):
+                 animated_player=False, xwayland=True, sound_output=True, shell=True):
+        self.xwayland = xwayland
         self._prepare(processes, work)
         self.shell = shell and mutter
         self.monitors, self.animated_player = monitors, animated_player
@@ -116,7 +118,7 @@ class GnomeSession(SessionBed, XwaylandSide):
             if now != value:
                 raise Failure(f"the setting {key} is {now}, not {value}")
         if pipewire:
-            self.start_pipewire()
+            self.start_pipewire(output=sound_output)
         self.mutter = None
         self.scale = self.player_scale = 1.0
         if mutter:
@@ -141,21 +143,23 @@ class GnomeSession(SessionBed, XwaylandSide):
         name = "gnome-shell" if self.shell else "mutter"
         argv = ([name, "--wayland", "--headless"] if self.shell
                 else [name, "--headless", "--wayland"])
+        argv += [] if self.xwayland else ["--no-x11"]
         for width, height in monitors:
             argv += ["--virtual-monitor", f"{width}x{height}"]
         # A GNOME session says so to its programs (gnome-session sets it).
         env = dict(self.env, XDG_CURRENT_DESKTOP="GNOME") if self.shell else self.env
         display, wayland = self._start_compositor(name, argv, env)
-        if display is None:
+        if wayland is None:
             # Once only: a second hang would be no chance.
             display, wayland = self._start_compositor(name, argv, env, again=True)
         self.env = env
-        auth = desktop.wait_until(
-            "Xwayland's authority file",
-            lambda: glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*")), 10)
-        self.env.update(WAYLAND_DISPLAY=wayland, DISPLAY=display, XAUTHORITY=auth[0],
-                        XDG_SESSION_TYPE="wayland")
+        self.env.update(WAYLAND_DISPLAY=wayland, XDG_SESSION_TYPE="wayland")
         self.display = display
+        if self.xwayland:
+            auth = desktop.wait_until(
+                "Xwayland's authority file",
+                lambda: glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*")), 10)
+            self.env.update(DISPLAY=display, XAUTHORITY=auth[0])
         desktop.wait_until("mutter's remote desktop on the bus",
                            lambda: self.name_has_owner(REMOTE_DESKTOP)
                            and self.name_has_owner(SCREEN_CAST), 10)
@@ -194,8 +198,9 @@ class GnomeSession(SessionBed, XwaylandSide):
                            lambda: self.overview_shown() == shown, 5)
 
     def _start_compositor(self, name, argv, env, again=False):
-        """Starts the compositor and waits until it is ready; its X and Wayland displays, or
-        (None, None) where GNOME Shell hung as it started (see _hung_fork)."""
+        """Starts the compositor and waits until it is ready; its X display (None without
+        Xwayland) and its Wayland display, or (None, None) where GNOME Shell hung as it started
+        (see _hung_fork)."""
         log_path = os.path.join(self.work, f"{name}.log")
         with open(log_path, "w") as log:
             self.mutter = self.processes.start(argv, env=env, stdout=log,
@@ -215,8 +220,8 @@ class GnomeSession(SessionBed, XwaylandSide):
             # The shell is ready once its start-up (and the animation into the overview that
             # comes with it) is complete.
             started = not self.shell or "GNOME Shell started at" in text
-            if x11 and wayland and started:
-                return x11.group(1), wayland.group(1)
+            if wayland and started and (x11 or not self.xwayland):
+                return x11.group(1) if x11 else None, wayland.group(1)
             hung = self._hung_fork(forks)
             return (None, None) if hung and not again else None
 
@@ -226,7 +231,7 @@ class GnomeSession(SessionBed, XwaylandSide):
             with open(log_path) as log:
                 raise Failure(f"{failure}{f' ({hung})' if hung else ''}; its log ends: "
                               f"{''.join(log.readlines()[-20:])}") from None
-        if display is None:
+        if wayland is None:
             print(f"GNOME Shell hung as it started: {hung}; started again")
             self.processes.stop(self.mutter)
             os.replace(log_path, os.path.join(self.work, f"{name}-hung.log"))

@@ -70,9 +70,11 @@ class KdeSession(SessionBed, XwaylandSide):
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
     DISPLAY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME, XDG_CURRENT_DESKTOP).
     user is the scripted user's executable (kde_user); grants are the executables KWin lets
-    use fake input, the user's always among them."""
+    use fake input, the user's always among them. xwayland=False starts KWin without
+    --xwayland: a session without Xwayland, and without DISPLAY."""
 
-    def __init__(self, processes, work, user, grants=(), size=(1920, 1080)):
+    def __init__(self, processes, work, user, grants=(), size=(1920, 1080), xwayland=True):
+        self.xwayland = xwayland
         self._prepare(processes, work)
         self.user_program = user
         self.width, self.height = size
@@ -103,6 +105,8 @@ class KdeSession(SessionBed, XwaylandSide):
     def _start_kwin_answering(self, attempts=3):
         for attempt in range(1, attempts + 1):
             self._start_kwin()
+            if not self.xwayland:
+                return
             try:
                 self.tool("xdotool", "getmouselocation", timeout=5)
                 return
@@ -117,7 +121,8 @@ class KdeSession(SessionBed, XwaylandSide):
         binary = shutil.which("kwin_wayland")
         expect(binary is not None, "no kwin_wayland on the PATH (Debian's kwin-wayland)")
         argv = ["--virtual", "--width", str(self.width), "--height", str(self.height),
-                "--xwayland", "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"]
+                *(["--xwayland"] if self.xwayland else []), "--no-lockscreen",
+                "--no-global-shortcuts", "--no-kactivities"]
         log = self._log("kwin")
         try:
             self.kwin = self.processes.start([binary, *argv], env=self.env, stdout=log,
@@ -137,23 +142,27 @@ class KdeSession(SessionBed, XwaylandSide):
 
         desktop.wait_until("KWin's Wayland socket", lambda: alive() and os.path.exists(wayland),
                            20)
-        self.display = desktop.wait_until("KWin's X socket", lambda: alive() and self._x_display(),
-                                          20)
-        # KWin holds the X socket from the start, before its Xwayland has finished starting;
-        # a client that connects meanwhile waits, and KWin 5.27 can lock up with an Xwayland
-        # still starting while the program talks to it over the bus and Wayland (Xwayland then
-        # spins in its first roundtrip, measured here about once in ten starts). On a desktop
-        # Xwayland answers long before the user starts anything: so here too.
-        desktop.wait_until("KWin's Xwayland to answer an X client",
-                           lambda: alive() and self._x_answers(), 30, 0.1)
+        self.display = None
+        if self.xwayland:
+            self.display = desktop.wait_until("KWin's X socket",
+                                              lambda: alive() and self._x_display(), 20)
+            # KWin holds the X socket from the start, before its Xwayland has finished
+            # starting; a client that connects meanwhile waits, and KWin 5.27 can lock up with
+            # an Xwayland still starting while the program talks to it over the bus and Wayland
+            # (Xwayland then spins in its first roundtrip, measured here about once in ten
+            # starts). On a desktop Xwayland answers long before the user starts anything: so
+            # here too.
+            desktop.wait_until("KWin's Xwayland to answer an X client",
+                               lambda: alive() and self._x_answers(), 30, 0.1)
+            self.env["DISPLAY"] = self.display
         desktop.wait_until("KWin's scripting on the bus",
                            lambda: alive() and self._answers(KWIN, "/Scripting"), 20)
-        self.env.update(WAYLAND_DISPLAY="wayland-0", DISPLAY=self.display,
-                        XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE")
+        self.env.update(WAYLAND_DISPLAY="wayland-0", XDG_SESSION_TYPE="wayland",
+                        XDG_CURRENT_DESKTOP="KDE")
         self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                   "UpdateActivationEnvironment", GLib.Variant("(a{ss})", ({
                       k: self.env[k] for k in ("WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_TYPE",
-                                               "XDG_CURRENT_DESKTOP")},)))
+                                               "XDG_CURRENT_DESKTOP") if k in self.env},)))
 
     def _x_display(self):
         return self.x_display_of(self.kwin.pid)

@@ -1,15 +1,15 @@
 """What every headless Wayland bed (gnome_bed.py, kde_bed.py, wlr_bed.py) sets up around its
 compositor, as a login session has it ready before the desktop starts: a private runtime folder
 (XDG_RUNTIME_DIR, mode 0700) and HOME under the test's folder, an environment cleaned of the
-developer's own session, a session bus of its own, PipeWire with WirePlumber, and the X11
-sockets folder. A bed derives from SessionBed and keeps only its compositor and its quirks.
+developer's own session, a session bus of its own, PipeWire with WirePlumber and a sound
+output (pipewire_sound.py), and the X11 sockets folder. A bed derives from SessionBed and keeps
+only its compositor and its quirks.
 """
 
 import os
-import subprocess
 
 import desktop
-from desktop import Failure
+from pipewire_sound import PipeWireSound
 
 from gi.repository import Gio
 
@@ -44,7 +44,7 @@ class SessionBed:
             os.makedirs(folder, exist_ok=True)
         self.env = env
         self._logs = []
-        self.pipewire = self.wireplumber = None
+        self.pipewire = self.wireplumber = self.sound = None
 
     def bus_connection(self):
         """A connection of its own to the session's bus (Gio), authenticated as a client of it:
@@ -65,32 +65,19 @@ class SessionBed:
         self.bus_process = bus.process
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
 
-    def start_pipewire(self):
-        """PipeWire, then WirePlumber once PipeWire listens (again, after stop_pipewire)."""
-        self.pipewire = self.processes.start(["pipewire"], env=self.env,
-                                             stdout=self._log("pipewire"),
-                                             stderr=subprocess.STDOUT)
-        # WirePlumber 0.5 connects once and ends when PipeWire's socket is not there yet.
-        socket = os.path.join(self.runtime, "pipewire-0")
-
-        def listens():
-            if self.pipewire.poll() is not None:
-                raise Failure(f"PipeWire ended at start (exit code {self.pipewire.returncode})")
-            return desktop.unix_socket_listens(socket)
-
-        desktop.wait_until(f"PipeWire to listen on {socket}", listens, 20, 0.05)
-        self.wireplumber = self.processes.start(["wireplumber"], env=self.env,
-                                                stdout=self._log("wireplumber"),
-                                                stderr=subprocess.STDOUT)
+    def start_pipewire(self, output=True):
+        """PipeWire and WirePlumber (again, after stop_pipewire), with an output whose monitor
+        is recorded (pipewire_sound.py) unless output is False."""
+        if self.sound is None:
+            self.sound = PipeWireSound(self.processes, self.work, self.env)
+        self.sound.start(output)
+        self.pipewire, self.wireplumber = self.sound.pipewire, self.sound.wireplumber
 
     def stop_pipewire(self):
         """Ends PipeWire and WirePlumber, as a crashing or restarting PipeWire would go."""
-        for process in (self.wireplumber, self.pipewire):
-            if process is not None:
-                self.processes.stop(process)
+        if self.sound is not None:
+            self.sound.stop()
         self.pipewire = self.wireplumber = None
-        socket = os.path.join(self.runtime, "pipewire-0")
-        desktop.wait_until("PipeWire's socket to go", lambda: not os.path.exists(socket), 5)
 
     @staticmethod
     def _make_x11_sockets_folder():

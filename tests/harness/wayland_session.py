@@ -25,7 +25,8 @@ import desktop
 from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell, expect_about,
                     expect_cues, expect_nothing_written)
 from desktop import Failure, expect
-from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
+from notification_server import NotificationServer
+from timeline import CANNOT_START, CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOX_CLASS = "verrimot"  # the boxes' WM_CLASS
@@ -245,11 +246,11 @@ class WaylandRun:
 
     def __init__(self, processes, args, work, bed):
         self.args, self.work, self.processes, self.bed = args, work, processes, bed
-        self.capture = os.path.join(work, "cue.raw")
         # The program's HOME, XDG folders and working folder are its own, apart from the bed's,
-        # in which the compositor and the other daemons keep their state.
+        # in which the compositor and the other daemons keep their state. Its cues go to ALSA's
+        # default device: the bed's PipeWire.
         self.folders = ProgramFolders(work)
-        desktop.alsa_capture_home(self.folders.home, self.capture)
+        self.sound = bed.sound
         self.player = None
         self.player_options = {}  # for Player: hide_pointer, bus
         self.user = bed.new_user()
@@ -284,12 +285,22 @@ class WaylandRun:
         self.boxes_seen.append(found[0])
         return found[0], seen
 
-    def dismiss(self, window, what, closes=None):
+    def dismiss(self, window, what, closes=None, by="click"):
         """Clicks the box's OK button as the user. The pointer goes there first, and the click
         is made once Xwayland sees the pointer there (over an X window, i.e. the box: it is the
         only one) rather than over the full-screen player: a box below the player would
         never close. Returns when the button's release was sent and the box has closed (or
-        closes(), for a box that may lie below another one just like it)."""
+        closes(), for a box that may lie below another one just like it). by "key": presses
+        Return instead, wherever the X keyboard focus is."""
+        if by == "key":
+            # An XTest key on Xwayland, to whichever X window has the focus, as GNOME gives it
+            # to the box: the user's remote-desktop keys did not reach the box reliably on
+            # mutter 43.
+            pressed = time.monotonic()
+            self.bed.tool("xdotool", "key", "Return")
+            desktop.wait_until(f"{what} to close on Return",
+                               closes or (lambda: not self.bed.window_shown(window)), 15)
+            return pressed
         def over_box():
             button = desktop.ok_button(self.bed.window_geometry(window), self.box_scale())
             # The box is placed in Xwayland's pixels, the user moves in its own.
@@ -417,8 +428,10 @@ def farewell_at_next_tick(run, clicks, what):
 def watched_session(run, ticks=4, step=(1, 0), slack=None, start=start_to_video):
     """Notice, clicks on the native Wayland window at the click point, a move by step that the
     next tick notices without clicking, the farewell above the full-screen window, the closing
-    cue and the end with code 0; and not a file written all the while. start(run) takes it to
-    the video, returning when the notice was dismissed."""
+    cue and the end with code 0; and not a file written all the while, nor a notification
+    sent: the boxes say it all. start(run) takes it to the video, returning when the notice was
+    dismissed."""
+    notifications = NotificationServer(run.processes, run.bed.env, run.work)
     before = run.folders.listing()
     dismissed = start(run)
     point = run.bed.click_point()
@@ -434,6 +447,56 @@ def watched_session(run, ticks=4, step=(1, 0), slack=None, start=start_to_video)
            f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
     end_after_farewell(run, farewell)
     expect_nothing_written(run.folders, before, "the session")
+    notifications.expect_none("a session with Xwayland")
+
+
+def run_to_its_end(args, env, what, timeout=30):
+    """The program started with env, as from the applications menu: nobody reads what it
+    writes. It must end with exit code 1 before timeout, having written nothing to standard
+    output; returns its standard error."""
+    started = time.monotonic()
+    try:
+        done = subprocess.run([args.verrimot], env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{what}: the program did not end within {timeout:g} s") from None
+    print(f"{what}: exit code {done.returncode} after {time.monotonic() - started:.2f} s, "
+          f"standard error {done.stderr!r}")
+    expect(done.returncode == 1, f"{what}: exit code {done.returncode}, expected 1")
+    expect(done.stdout == "", f"{what}: the program wrote {done.stdout!r} to standard output")
+    return done.stderr
+
+
+def told_without_a_box(processes, args, work, bed, what):
+    """The program started in bed, a session in which no X display can be opened, so that no
+    box can show what it has to say: it says it on standard error and, for the user who started
+    it from the applications menu, in a desktop notification titled CANNOT_START, received by
+    the notification server on the bed's bus (notification_server.py); then it ends with exit
+    code 1. Returns what it said."""
+    notifications = NotificationServer(processes, bed.env, work)
+    said = run_to_its_end(args, bed.env, what)
+    received = notifications.received()
+    print(f"{what}: notifications {received}")
+    expect(len(received) == 1, f"{what}: {len(received)} notifications, expected one")
+    sent = received[0]
+    # The server reads markup in bodies; the program's words hold no character it gives a
+    # meaning, so the body is the very text.
+    expect(sent["app_name"] == "Verrimot" and sent["summary"] == CANNOT_START
+           and sent["body"] == said.removesuffix("\n"),
+           f"{what}: the notification is {sent}, not {CANNOT_START!r} with what the program "
+           "said on standard error")
+    return said
+
+
+def told_though_notifications_hang(processes, args, work, bed, said):
+    """The same start with a notification server on the bus that never answers (one that
+    hangs): the program waits for it no longer than a bus call's time, 5 s, and ends as before.
+    The test's limit, 15 s, leaves a busy machine room and is below sd-bus's own default for a
+    call, 25 s, so that a wait left to that default fails too."""
+    NotificationServer(processes, bed.env, work, mute=True)
+    again = run_to_its_end(args, bed.env, "a notification server that never answers",
+                           timeout=15)
+    expect(again == said, f"with a server that hangs it said {again!r}, not {said!r}")
 
 
 # How much processor time the program may use in the seconds after a fault: a handful of

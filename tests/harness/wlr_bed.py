@@ -42,6 +42,8 @@ from wayland_session import Hand, XwaylandSide
 MAIN_OUTPUT = "HEADLESS-1"
 DESKTOP_NAMES = {"sway": "sway", "labwc": "labwc:wlroots"}
 SWAY_CONFIG = "xwayland enable\n"
+# As a sway user turns Xwayland off.
+SWAY_CONFIG_WITHOUT_XWAYLAND = "xwayland disable\n"
 COMPOSITOR_USER = "nobody"
 
 
@@ -57,14 +59,21 @@ def compositor_version(name):
 
 
 class WlrSession(SessionBed, XwaylandSide):
-    daemons = ("compositor", "dbus")  # whose logs tell of a failure
+    daemons = ("compositor", "dbus", "pipewire", "wireplumber")  # whose logs tell of a failure
 
     """The test bed. .env is the environment of a client of this session (WAYLAND_DISPLAY,
     DISPLAY of its Xwayland, the session bus, XDG_RUNTIME_DIR, HOME, XDG_CURRENT_DESKTOP).
     user is the scripted user's executable (wlr_user); outputs how many virtual outputs the
-    compositor makes, HEADLESS-1 at the origin and the others to its right."""
+    compositor makes, HEADLESS-1 at the origin and the others to its right.
 
-    def __init__(self, processes, work, user, compositor="sway", outputs=1):
+    xwayland=False: a session without Xwayland. sway is configured so ("xwayland disable"),
+    and sets no DISPLAY. labwc has no such setting: without the xwayland package it runs none,
+    and the bed cannot take the package away, so wlroots is told to start an Xwayland that is
+    not there (WLR_XWAYLAND). It then sets DISPLAY, and the first X client's connection is
+    closed when that start fails: the display cannot be opened."""
+
+    def __init__(self, processes, work, user, compositor="sway", outputs=1, xwayland=True):
+        self.xwayland = xwayland
         account = pwd.getpwnam(COMPOSITOR_USER)
         # The compositor's user must reach its runtime folder through the test's own.
         os.chmod(work, 0o711)
@@ -74,6 +83,7 @@ class WlrSession(SessionBed, XwaylandSide):
         os.makedirs(compositor_home, mode=0o700)
         os.chown(compositor_home, account.pw_uid, account.pw_gid)
         self._start_bus()
+        self.start_pipewire()  # the session's sound, which plays the program's cues
         self._start_compositor(account, compositor_home, outputs)
         self.scale = self.player_scale = 1.0
         self.user = None
@@ -93,7 +103,7 @@ class WlrSession(SessionBed, XwaylandSide):
         if self.compositor_name == "sway":
             config = os.path.join(home, "config")
             with open(config, "w") as f:
-                f.write(SWAY_CONFIG)
+                f.write(SWAY_CONFIG if self.xwayland else SWAY_CONFIG_WITHOUT_XWAYLAND)
             argv = [binary, "-c", config]
         else:
             config = os.path.join(home, "labwc")
@@ -107,6 +117,8 @@ class WlrSession(SessionBed, XwaylandSide):
                    WLR_HEADLESS_OUTPUTS=str(outputs), USER=COMPOSITOR_USER)
         for key in ("WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"):
             env.pop(key, None)
+        if not self.xwayland and self.compositor_name == "labwc":
+            env["WLR_XWAYLAND"] = os.path.join(self.work, "no-xwayland-here")
         setpriv = ["setpriv", f"--reuid={account.pw_uid}", f"--regid={account.pw_gid}",
                    "--clear-groups", "--"]
         self.compositor = self.processes.start(setpriv + argv, env=env,
@@ -125,12 +137,16 @@ class WlrSession(SessionBed, XwaylandSide):
 
         wayland = desktop.wait_until(f"{self.compositor_name}'s Wayland socket",
                                      lambda: alive() and socket(), 20)
-        self.display = desktop.wait_until(f"{self.compositor_name}'s X socket",
-                                          lambda: alive() and self.x_display_of(
-                                              self.compositor.pid), 20)
-        self.env.update(WAYLAND_DISPLAY=wayland, DISPLAY=self.display,
-                        XDG_SESSION_TYPE="wayland",
+        self.env.update(WAYLAND_DISPLAY=wayland, XDG_SESSION_TYPE="wayland",
                         XDG_CURRENT_DESKTOP=DESKTOP_NAMES[self.compositor_name])
+        self.display = None
+        if self.xwayland or self.compositor_name == "labwc":
+            self.display = desktop.wait_until(f"{self.compositor_name}'s X socket",
+                                              lambda: alive() and self.x_display_of(
+                                                  self.compositor.pid), 20)
+            self.env["DISPLAY"] = self.display
+        if not self.xwayland:
+            return  # no X client may come before the program's
         # Xwayland lets in the compositor's own user alone; the bed's clients are root's.
         done = subprocess.run(setpriv + ["xhost", "+si:localuser:root"],
                               env=dict(env, DISPLAY=self.display), capture_output=True,

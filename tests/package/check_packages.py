@@ -101,7 +101,8 @@ class DebianPackage(unittest.TestCase):
 
     def test_control_fields(self):
         fields = {}
-        for name in ("Package", "Version", "Architecture", "Depends", "Section", "Maintainer"):
+        for name in ("Package", "Version", "Architecture", "Depends", "Recommends", "Section",
+                     "Maintainer"):
             fields[name] = run("dpkg-deb", "-f", str(self.deb), name).stdout.strip()
         self.assertEqual(fields["Package"], "verrimot")
         self.assertEqual(fields["Version"], OPTIONS.version)
@@ -115,6 +116,8 @@ class DebianPackage(unittest.TestCase):
             self.assertNotIn(library, depends, fields["Depends"])
         # Versioned, as dpkg-shlibdeps writes them from the symbols used.
         self.assertRegex(fields["Depends"], r"libc6 \(>= [0-9.]+\)")
+        # The boxes in Wayland sessions, which sway and labwc do not bring.
+        self.assertEqual(fields["Recommends"], "xwayland")
         self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+>$")
 
     def test_unpacked_executable_prints_its_version(self):

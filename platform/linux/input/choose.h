@@ -17,6 +17,12 @@ struct Path {
     std::string_view worksIn;     // where it works, as the user's words: "X11 sessions"
     std::string_view loginChoice; // what to choose on the login screen to get such a session
     Offer (*offer)(const Desktop& desktop);
+    // Whether a Wayland session without an X display is the path's own; nullptr for a path
+    // whose session always has an X display (X11's).
+    Recognition (*recognise)();
+    // How the user turns Xwayland on in the path's sessions, as the steps they take before they
+    // start the program again.
+    std::string_view turnOnXwayland;
 };
 
 // Every path, in the order they are offered the session.
@@ -37,12 +43,21 @@ std::string sessionsThatWork(std::span<const Path> table);
 // program cannot work in (and why, when a path could tell: what its compositor lacks), where it
 // works, and how to get such a session.
 std::string refusal(std::span<const Path> table, std::string_view why = {});
-// What the user is told when no X server can be reached: the refusal in a Wayland session
-// without Xwayland, else that an X display is needed, and why there is none.
-std::string noDisplay(std::string_view reason);
+// What the user is told when no X server can be reached (reason: why, "DISPLAY is not set"):
+// outside Wayland, that an X display is needed; in a Wayland session a path of table recognises
+// as its own, that the boxes need Xwayland, which it does not run, and how to turn it on there
+// (noXwayland); in one whose compositor a path finds lacking, or that no path recognises, the
+// refusal, since Xwayland would not make the program work there.
+std::string noDisplay(std::span<const Path> table, std::string_view reason);
+std::string noXwayland(const Path& path, std::string_view reason);
+
+// The title of the notification that stands for the box of a start that cannot go on.
+constexpr std::string_view cannotStart = "Verrimot cannot start";
 
 // The one ending of a start that cannot go on: text on standard error, then in an error box
-// when there is a display to show it on (box), then exit code 1.
-[[noreturn]] void endWith(std::string_view text, bool box);
+// when there is a display to show it on (box), else in a desktop notification titled summary,
+// for the user who started the program from the applications menu and has no terminal to read;
+// then exit code 1.
+[[noreturn]] void endWith(std::string_view text, bool box, std::string_view summary = cannotStart);
 
 } // namespace lnx::input

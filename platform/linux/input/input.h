@@ -30,7 +30,8 @@ namespace lnx::input {
 
 // What the paths look at when they are offered the session, and build on: the backend's X
 // connection (every session the program works in has an X server, for its boxes), its event
-// hooks and the X server's primary monitor.
+// hooks and the X server's primary monitor. Without an X display no path is offered anything;
+// each is only asked whether the session is its own (Recognition).
 struct Desktop {
     _XDisplay* display = nullptr;
     EventHooks* events = nullptr;
@@ -112,6 +113,18 @@ private:
     Answer answer_;
     std::unique_ptr<Input> input_;
     std::string reason_;
+};
+
+// What a path tells of a Wayland session in which no X display could be opened: whether the
+// session is its own, found out without opening anything the desktop would show or hold (a
+// question to the session bus, the compositor's list of globals), since the program cannot go
+// on there anyway. Not its session; its session, but its compositor lacks what the path needs
+// (what, as Offer::lacking's); or its session, where the program would work once it had an X
+// display for its boxes.
+struct Recognition {
+    enum class Answer { notHere, lacking, here };
+    Answer answer = Answer::notHere;
+    std::string lacks{}; // empty unless lacking
 };
 
 // The error a path raises while it opens, in words meant for the user.

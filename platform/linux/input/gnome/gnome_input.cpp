@@ -21,7 +21,8 @@
 // tick finds the position gone and deactivates, as it does for a move.
 //
 // Implemented:
-//  [X] the offer: a Wayland sign, and mutter's interfaces on the session bus.
+//  [X] the offer: a Wayland sign, and mutter's interfaces on the session bus; without an X
+//      display, the same question of the bus alone tells whether the session is GNOME's.
 //  [X] the pointer read from every monitor's cast, moved on the primary's, clicked; the primary
 //      monitor's size as its cast has it.
 //  [X] X pixels per logical pixel on the primary monitor, for the boxes: from its scale (mutter's
@@ -292,19 +293,29 @@ private:
     std::vector<std::unique_ptr<CursorStream>> casts_;
 };
 
+// The session bus, where mutter offers its remote desktop on it; else nothing: the session is
+// not GNOME's (or it has no session bus, on which nothing can be GNOME's).
+std::unique_ptr<BusConnection> mutterBus() {
+    std::unique_ptr<BusConnection> bus;
+    try {
+        bus = std::make_unique<BusConnection>();
+    } catch (const OpenError&) {
+        return nullptr;
+    }
+    if (!RemoteDesktop::offeredOn(*bus)) {
+        return nullptr;
+    }
+    return bus;
+}
+
 } // namespace
 
 Offer offer(const Desktop& desktop) {
     if (!waylandSign(desktop.display)) {
         return Offer::notHere();
     }
-    std::unique_ptr<BusConnection> bus;
-    try {
-        bus = std::make_unique<BusConnection>();
-    } catch (const OpenError&) {
-        return Offer::notHere(); // no session bus: nothing there can be GNOME's
-    }
-    if (!RemoteDesktop::offeredOn(*bus)) {
+    std::unique_ptr<BusConnection> bus = mutterBus();
+    if (!bus) {
         return Offer::notHere();
     }
     try {
@@ -313,6 +324,10 @@ Offer offer(const Desktop& desktop) {
         return Offer::failed(
             "Verrimot cannot use GNOME's remote desktop: " + std::string(error.what()) + ".");
     }
+}
+
+Recognition recognise() {
+    return {mutterBus() ? Recognition::Answer::here : Recognition::Answer::notHere};
 }
 
 } // namespace lnx::input::gnome

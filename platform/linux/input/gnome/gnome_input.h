@@ -10,5 +10,7 @@ namespace lnx::input::gnome {
 // Here in a Wayland session whose session bus offers mutter's RemoteDesktop and ScreenCast
 // interfaces; fails when they are offered but the session cannot be opened.
 Offer offer(const Desktop& desktop);
+// Without an X display: here where the session bus offers those interfaces.
+Recognition recognise();
 
 } // namespace lnx::input::gnome

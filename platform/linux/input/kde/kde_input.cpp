@@ -8,7 +8,8 @@
 //
 // Implemented:
 //  [X] the offer: a Wayland sign, a KDE desktop, KWin on the session bus; the grant's absence
-//      said with how to get one.
+//      said with how to get one. Without an X display, the desktop and the bus alone tell
+//      whether the session is KDE Plasma's.
 //  [X] the pointer read (KWin's global logical coordinates less the primary output's place),
 //      moved and clicked, each after handling what has arrived on both connections.
 // Not implemented:
@@ -138,19 +139,32 @@ private:
     std::vector<bool> held_;   // presses and releases waiting for KWin's answer
 };
 
-} // namespace
-
-Offer offer(const Desktop& desktop) {
-    if (!currentDesktopIs("KDE") || !waylandSign(desktop.display)) {
-        return Offer::notHere();
+// The session bus, where the desktop is KDE and KWin is on the bus; else nothing: the session
+// is not KDE Plasma's (or it has no session bus, on which nothing can be KWin's).
+std::unique_ptr<BusConnection> kwinBus() {
+    if (!currentDesktopIs("KDE")) {
+        return nullptr;
     }
     std::unique_ptr<BusConnection> bus;
     try {
         bus = std::make_unique<BusConnection>();
     } catch (const OpenError&) {
-        return Offer::notHere(); // no session bus: nothing there can be KWin's
+        return nullptr;
     }
     if (!bus->nameHasOwner("org.kde.KWin")) {
+        return nullptr;
+    }
+    return bus;
+}
+
+} // namespace
+
+Offer offer(const Desktop& desktop) {
+    if (!waylandSign(desktop.display)) {
+        return Offer::notHere();
+    }
+    std::unique_ptr<BusConnection> bus = kwinBus();
+    if (!bus) {
         return Offer::notHere();
     }
     try {
@@ -164,6 +178,10 @@ Offer offer(const Desktop& desktop) {
         return Offer::failed(
             "Verrimot cannot use KDE Plasma's Wayland session: " + std::string(error.what()) + ".");
     }
+}
+
+Recognition recognise() {
+    return {kwinBus() ? Recognition::Answer::here : Recognition::Answer::notHere};
 }
 
 } // namespace lnx::input::kde

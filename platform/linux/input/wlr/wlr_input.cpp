@@ -3,7 +3,8 @@
 // Implemented:
 //  [X] a Wayland sign, then the compositor's globals asked for on a connection of their own
 //      (bounded: a compositor that hangs does not hang the start); the path's protocols all
-//      there, some (named in the refusal), or none (another compositor: not here).
+//      there, some (named in the refusal), or none (another compositor: not here). Without an
+//      X display, the same question alone tells whether the session is one of theirs.
 // Not implemented:
 //  [ ] a sandboxed client (a Wayland security context, as Flatpak uses) is offered none of
 //      them: it is refused as any other session without them is.
@@ -68,25 +69,45 @@ std::optional<Globals> announced() {
     return globals;
 }
 
+// What the compositor's globals say of the session: its own, where this copy can open the path
+// (openable()), lacking what is missing, or not its own; not its own either where there is no
+// compositor of its own to ask, a session it cannot tell.
+Recognition seenInGlobals() {
+    const std::optional<Globals> globals = announced();
+    if (!globals) {
+        return {};
+    }
+    switch (fit(*globals)) {
+    case Fit::notWlroots:
+        return {};
+    case Fit::lacking:
+        return {Recognition::Answer::lacking, lacking(*globals)};
+    case Fit::works:
+        break;
+    }
+    return openable();
+}
+
 } // namespace
 
 Offer offer(const Desktop& desktop) {
     if (!waylandSign(desktop.display)) {
         return Offer::notHere();
     }
-    const std::optional<Globals> globals = announced();
-    if (!globals) {
-        return Offer::notHere(); // no compositor of its own to ask: not a session it can tell
-    }
-    switch (fit(*globals)) {
-    case Fit::notWlroots:
+    const Recognition seen = seenInGlobals();
+    switch (seen.answer) {
+    case Recognition::Answer::notHere:
         return Offer::notHere();
-    case Fit::lacking:
-        return Offer::lacking(lacking(*globals));
-    case Fit::works:
+    case Recognition::Answer::lacking:
+        return Offer::lacking(seen.lacks);
+    case Recognition::Answer::here:
         break;
     }
     return open(desktop);
+}
+
+Recognition recognise() {
+    return seenInGlobals();
 }
 
 } // namespace lnx::input::wlr

@@ -11,5 +11,8 @@ namespace lnx::input::wlr {
 // lacking, with what is missing, when it offers only some of them (or when this build was made
 // without the path); fails when they are there but cannot be opened.
 Offer offer(const Desktop& desktop);
+// Without an X display: the same question of the compositor, answered here, lacking or not
+// here as the offer would be, without anything opened.
+Recognition recognise();
 
 } // namespace lnx::input::wlr

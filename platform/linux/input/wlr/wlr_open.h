@@ -7,6 +7,10 @@
 
 namespace lnx::input::wlr {
 
+// Whether this copy can open the path where the compositor offers all it needs: here, or,
+// in a build without the protocols' code, lacking it. Asked without an X display too.
+Recognition openable();
+
 // desktop: the backend's, whose X server's primary monitor the boxes show on.
 Offer open(const Desktop& desktop);
 

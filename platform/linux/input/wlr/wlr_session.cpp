@@ -78,6 +78,10 @@ private:
 
 } // namespace
 
+Recognition openable() {
+    return {Recognition::Answer::here};
+}
+
 Offer open(const Desktop& desktop) {
     try {
         return Offer::opened(

@@ -1,7 +1,7 @@
 """End-to-end scenarios of verrimot keeping a real browser's video playing.
 
     PYTHONPATH=tests/harness browser_suite.py SCENARIO --verrimot PATH --listener PATH
-                                              --page PATH --artifacts DIR
+                                              --page PATH --resources DIR --artifacts DIR
 
 Each scenario runs on an Xvfb of its own, under a real EWMH window manager, with Debian's
 Chromium (found on the PATH) full screen in kiosk mode on player.html: a "video" that advances
@@ -12,7 +12,8 @@ presses that reach the X server; its buttons are physical ones, the page's are l
 
 A scripted user dismisses the program's notice with an XTest Return, as a keyboard would, lets
 the ticks click several periods, then moves the pointer by one pixel and dismisses the farewell
-box the same way. On a failure the screen, the title history and the logs are saved under the
+box the same way. The session's sound is PipeWire's, as on a Debian desktop, and the cues must
+have played whole through it (pipewire_sound.py). On a failure the screen, the title history and the logs are saved under the
 artifacts folder.
 """
 
@@ -27,8 +28,9 @@ import threading
 import time
 
 import desktop
-from checks import WAIT
+from checks import WAIT, expect_cues
 from desktop import Failure, expect
+from pipewire_sound import PipeWireSound
 from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
 from xinput import Listener
 
@@ -120,12 +122,15 @@ class BrowserRun:
     def __init__(self, processes, args, work, window_manager, mapping):
         self.args, self.work, self.processes = args, work, processes
         home = os.path.join(work, "home")
-        desktop.alsa_capture_home(home, os.path.join(work, "cue.raw"))
         # The session: the X server, its bus, and the window manager, the browser and the
-        # program all on both.
+        # program all on both; its sound as a Debian desktop has it, PipeWire, which plays the
+        # program's cues (and the browser's sound, were there any) to an output whose monitor
+        # is recorded.
         self.xvfb = desktop.Xvfb(processes, WIDTH, HEIGHT, log=subprocess.DEVNULL, home=home)
         self.display = self.xvfb.display
-        self.env = self.xvfb.env()
+        self.env = desktop.login_environment(self.xvfb.env(), work, home)
+        self.sound = PipeWireSound(processes, work, self.env)
+        self.sound.start()
         # A lasting client first: the server would reset with its last client gone.
         self.listener = Listener(processes, args.listener, self.env,
                                  os.path.join(work, "input.log"))
@@ -253,7 +258,8 @@ class BrowserRun:
                   f"{desktop.pointer_position(self.display)}")
         except Failure as error:
             print(f"no state of the desktop: {error}")
-        for name in ("titles.txt", "input.log", "stderr.txt", "chromium.log"):
+        for name in ("titles.txt", "input.log", "stderr.txt", "chromium.log", "pipewire.log",
+                     "wireplumber.log", "pw-record.log"):
             path = os.path.join(self.work, name)
             if os.path.exists(path):
                 shutil.copy(path, folder)
@@ -368,6 +374,7 @@ def session(run):
           "dismissed")
     expect(code == 0, f"the program ended with exit code {code}, expected 0")
     expect(run.stderr() == "", f"the program wrote to standard error: {run.stderr()!r}")
+    expect_cues(run, ["act", "deac"])
 
     expect(not run.presses(moved), f"clicks after the pointer moved: {run.presses(moved)}")
     time.sleep(TITLE_LAG)
@@ -397,7 +404,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("scenario", choices=SCENARIOS)
-    for option in ("--verrimot", "--listener", "--page", "--artifacts"):
+    for option in ("--verrimot", "--listener", "--page", "--resources", "--artifacts"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     window_manager, mapping = SCENARIOS[args.scenario]

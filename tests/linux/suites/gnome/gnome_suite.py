@@ -11,8 +11,9 @@ second, standing for a playing video, and where the pointer's hiding matters the
 real one: Debian's Firefox ESR, native on Wayland, playing a video full screen
 (tests/harness/firefox_player.py). The user is a remote-desktop session of its own
 (gnome_bed.RemoteUser): it clicks the boxes' OK buttons and moves the pointer as a mouse would.
-The boxes are Xwayland windows, found by their class. The cues land in files through an ALSA
-file plugin in the session's HOME. Times are CLOCK_MONOTONIC seconds.
+The boxes are Xwayland windows, found by their class. The cues go to ALSA's default device, the
+session's PipeWire, as on Debian's GNOME, which plays them to an output whose monitor is
+recorded (pipewire_sound.py). Times are CLOCK_MONOTONIC seconds.
 """
 
 import argparse
@@ -29,7 +30,8 @@ from checks import LATE, WAIT, end_after_farewell, expect_cues, expect_own_messa
 from desktop import Failure, expect
 from firefox_player import FirefoxPlayer
 from gnome_bed import LEFT_SHIFT, GnomeSession
-from timeline import FIRST_TICK, PERIOD, sessions_it_works_in
+from notification_server import NotificationServer
+from timeline import FIRST_TICK, PERIOD, no_xwayland, sessions_it_works_in
 from wayland_session import (BOX_CLASS, expect_clicks, farewell_at_next_tick, run_scenario,
                              start_to_video, watched_session)
 
@@ -438,11 +440,51 @@ def no_session_manager(args, work, processes):
 
 def no_pipewire(args, work, processes):
     """mutter answers but PipeWire does not run, so the screen cast cannot start: a clear
-    error box before anything moves or clicks, and exit code 1."""
+    error box before anything moves or clicks, and exit code 1; no notification, since the box
+    shows it."""
     bed = GnomeSession(processes, work, pipewire=False)
+    notifications = NotificationServer(processes, bed.env, work)
     done = run_until_box([args.verrimot], bed.env)
     expect_refusal(done, "no PipeWire", "Verrimot cannot use GNOME's remote desktop: ")
     expect(done["box"], "no error box showed")
+    notifications.expect_none("GNOME's remote desktop that cannot be opened")
+
+
+def without_xwayland(args, work, processes):
+    """GNOME started with --no-x11: GNOME's session without Xwayland, where no box can show.
+    The program says that its boxes need Xwayland, which the session does not run, and how
+    GNOME runs it, on standard error and in a desktop notification, which GNOME Shell's own
+    server takes, and ends with exit code 1; with a notification server that hangs, it still
+    ends, in its time. That server is had on bare mutter: GNOME Shell's lets no other take its
+    name."""
+    bed = GnomeSession(processes, work, xwayland=False)
+    said = wayland_session.told_without_a_box(processes, args, work, bed, "GNOME --no-x11")
+    want = no_xwayland("gnome", "DISPLAY is not set")
+    expect(said == want + "\n", f"standard error {said!r}, expected {want!r}")
+    bare = os.path.join(work, "bare-mutter")
+    os.makedirs(bare)
+    wayland_session.told_though_notifications_hang(
+        processes, args, bare, GnomeSession(processes, bare, xwayland=False, shell=False), said)
+
+
+def sound_no_output(run):
+    """PipeWire, ALSA's default device, with no output (sound_faults.py): it takes the cues and
+    never plays them. Twice: the farewell dismissed by a click on its OK button, then by
+    Return. The clicks, the farewell and the end on time (exit code 0 1.5 s after the
+    dismissal, within a second more), and no click after the move."""
+    for by in ("key", "click"):
+        print(f"--- the farewell dismissed by {by} ---")
+        if run.player is not None:  # the last run's video closed, as the user starts anew
+            run.processes.stop(run.player.process)
+            run.player = None
+        run.boxes_seen.clear()  # a new client may get the window ids of one that has gone
+        clicks, moved = two_clicks(run)
+        point = run.bed.click_point()
+        run.user.move(point[0] + 1, point[1])
+        farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
+        end_after_farewell(run, farewell, cues=(), late=1.0, by=by)
+        expect(not run.player.buttons(since=moved),
+               f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
 
 
 def dismiss_with_keys(run, box):
@@ -498,6 +540,7 @@ SCENARIOS = {
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
     "session-closed": (session_closed, {}),
+    "sound-no-output": (sound_no_output, {"sound_output": False}),
     "move-in-the-click": (move_in_the_click, {"animated_player": True}),
     "other-monitor": (other_monitor, {"monitors": ((1280, 800), (1024, 768)),
                                       "animated_player": True}),
@@ -519,7 +562,7 @@ SCENARIOS = {
                       {"monitors": ((1920, 1200),), "scale": 1.5, "fractional": True}),
 }
 OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire,
-          "no-session-manager": no_session_manager}
+          "no-session-manager": no_session_manager, "no-xwayland": without_xwayland}
 
 
 def main():

@@ -28,8 +28,10 @@ from checks import (WAIT, ProgramFolders, end_after_farewell, expect_about, expe
                     expect_own_message)
 from desktop import Failure, expect
 from kde_bed import KdeSession
+from notification_server import NotificationServer
 from odd_paths import GRANTABLE, copy_at
-from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE, sessions_it_works_in
+from timeline import (CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE, no_xwayland,
+                      sessions_it_works_in)
 from wayland_session import (BOX_CLASS, Player, WaylandRun, expect_clicks, run_scenario,
                              start_to_video, watched_session)
 
@@ -165,8 +167,10 @@ def reader_stopped(run):
 def no_grant(args, work, processes):
     """KWin does not grant this copy of the program its fake input: before anything moves, an
     error box and standard error say how to get the permission, and the program ends with exit
-    code 1; the full-screen window sees no move and no click."""
+    code 1; the full-screen window sees no move and no click, and no notification is sent,
+    since the box shows it."""
     bed = KdeSession(processes, work, args.user)
+    notifications = NotificationServer(processes, bed.env, work)
     run = WaylandRun(processes, args, work, bed)
     run.player = Player(processes, bed, work, motion=True)
     run.start()
@@ -183,6 +187,19 @@ def no_grant(args, work, processes):
     # would have come before the notice.
     expect(not run.player.buttons(), f"the player saw clicks: {run.player.buttons()}")
     expect_cues(run, [])
+    notifications.expect_none("the permission missing")
+
+
+def without_xwayland(args, work, processes):
+    """KWin started without --xwayland: KDE Plasma's session without Xwayland, where no box
+    can show. The program says that its boxes need Xwayland, which the session does not run,
+    and how KDE Plasma runs it, on standard error and in a desktop notification, and ends with
+    exit code 1."""
+    bed = KdeSession(processes, work, args.user, xwayland=False)
+    said = wayland_session.told_without_a_box(processes, args, work, bed,
+                                              "KWin without --xwayland")
+    want = no_xwayland("kde", "DISPLAY is not set")
+    expect(said == want + "\n", f"standard error {said!r}, expected {want!r}")
 
 
 def allowed_on_kde(args, work, processes):
@@ -317,7 +334,8 @@ SCENARIOS = {
     "reader-stopped": (reader_stopped, {}),
 }
 OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde, "odd-paths": odd_paths,
-          "refused-elsewhere": refused_elsewhere, "kwin-not-answering": kwin_not_answering}
+          "refused-elsewhere": refused_elsewhere, "kwin-not-answering": kwin_not_answering,
+          "no-xwayland": without_xwayland}
 
 
 def main():

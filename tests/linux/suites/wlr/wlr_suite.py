@@ -14,7 +14,8 @@ mouse would. Times are CLOCK_MONOTONIC seconds.
 The compositors that offer the program what it needs (sway 1.12 and labwc 0.20, on wlroots
 0.20) are in Debian forky and unstable only; elsewhere the scenarios that need them end with
 exit code 77 (CTest's skip) and say so, and the one that needs an older compositor (refused)
-runs there instead, on Debian 12's sway 1.7 and Debian 13's sway 1.10 and labwc 0.8.
+runs there instead, on Debian 12's sway 1.7 and Debian 13's sway 1.10 and labwc 0.8. The one
+without Xwayland runs on either, and checks what each is told.
 """
 
 import argparse
@@ -26,9 +27,10 @@ import time
 import desktop
 from checks import LATE, end_after_farewell
 from desktop import Failure, expect
-from timeline import FIRST_TICK, PERIOD, TITLE, sessions_it_works_in
+from notification_server import NotificationServer
+from timeline import FIRST_TICK, PERIOD, TITLE, no_xwayland, sessions_it_works_in
 from wayland_session import (expect_clicks, farewell_at_next_tick, run_scenario,
-                             start_to_video, watched_session)
+                             start_to_video, told_without_a_box, watched_session)
 from wlr_bed import MAIN_OUTPUT, WlrSession, compositor_version
 
 SKIPPED = 77
@@ -162,6 +164,7 @@ def refused(args, work, processes):
     sway 1.10 and labwc 0.8): before anything moves, standard error and an error box say that
     Verrimot cannot work there, what the compositor lacks and where it works; exit code 1."""
     bed = WlrSession(processes, work, None, compositor=args.compositor)
+    notifications = NotificationServer(processes, bed.env, work)
     stderr_path = os.path.join(work, "stderr.txt")
     with open(stderr_path, "w") as stderr:
         process = processes.start([args.verrimot], env=bed.env, stderr=stderr)
@@ -172,9 +175,35 @@ def refused(args, work, processes):
         said = f.read()
     print(f"exit code {code}, standard error {said!r}")
     expect(code == 1, f"exit code {code}, expected 1")
+    expect_lacking_told(args, said)
+    notifications.expect_none("the refusal in its box")
+
+
+def expect_lacking_told(args, said):
+    """said is the refusal of a compositor that lacks image copy capture."""
     for words in ("Verrimot cannot work in this Wayland session: its compositor offers no ",
                   "ext_image_copy_capture_manager_v1", sessions_it_works_in(args.verrimot)):
         expect(words in said, f"standard error {said!r} does not say {words!r}")
+
+
+def without_xwayland(args, work, processes):
+    """The compositor runs no Xwayland, so no box can show: sway configured with "xwayland
+    disable", which sets no DISPLAY; labwc whose Xwayland cannot start, whose DISPLAY cannot be
+    opened (wlr_bed.py). Where the compositor offers what the program needs (sway 1.12, labwc
+    0.20) the program says that its boxes need Xwayland, which the session does not run, why
+    there is no display, and how sway and labwc run it; where it does not (Debian 12's sway
+    1.7, Debian 13's sway 1.10 and labwc 0.8), Xwayland would not make the program work, and
+    it refuses the session with what the compositor lacks, as with Xwayland. Either way on
+    standard error and in a desktop notification, with exit code 1."""
+    bed = WlrSession(processes, work, None, compositor=args.compositor, xwayland=False)
+    said = told_without_a_box(processes, args, work, bed, f"{args.compositor} without Xwayland")
+    if not offers_all(args.compositor):
+        expect_lacking_told(args, said)
+        return
+    reason = ("DISPLAY is not set" if bed.display is None
+              else f"cannot open display '{bed.display}'")
+    want = no_xwayland("wlr", reason)
+    expect(said == want + "\n", f"standard error {said!r}, expected {want!r}")
 
 
 SCENARIOS = {
@@ -186,6 +215,13 @@ SCENARIOS = {
     **{name: (layout_changed(change), {}) for name, change in LAYOUT_CHANGES.items()},
 }
 OLDER = {"refused": refused}
+# The scenarios for every release, whose outcome differs as the compositor offers all or not.
+ANY_RELEASE = {"no-xwayland": without_xwayland}
+
+
+def offers_all(compositor):
+    """Whether the installed compositor offers all the program needs."""
+    return compositor_version(compositor) >= WORKS_FROM[compositor]
 
 
 def check_installed(args):
@@ -194,24 +230,23 @@ def check_installed(args):
     if version is None:
         raise Skipped(f"{args.compositor} is not installed")
     shown = ".".join(str(part) for part in version)
-    works = version >= WORKS_FROM[args.compositor]
+    works = offers_all(args.compositor)
     wanted = ".".join(str(part) for part in WORKS_FROM[args.compositor])
     if args.scenario in OLDER and works:
         raise Skipped(f"{args.compositor} {shown} offers everything the program needs; the "
                       f"refusal is proved on an older one (below {wanted}), as Debian 12 and "
                       "13 have")
-    if args.scenario not in OLDER:
-        if not works:
-            raise Skipped(f"{args.compositor} {shown} here; this scenario needs {wanted} or "
-                          "later (wlroots 0.20), which Debian forky and unstable have")
-        if not os.path.exists(args.user):
-            raise Skipped("this build has no wlroots path (its machine lacked the protocols)")
+    if args.scenario in SCENARIOS and not works:
+        raise Skipped(f"{args.compositor} {shown} here; this scenario needs {wanted} or "
+                      "later (wlroots 0.20), which Debian forky and unstable have")
+    if args.scenario not in OLDER and works and not os.path.exists(args.user):
+        raise Skipped("this build has no wlroots path (its machine lacked the protocols)")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=[*SCENARIOS, *OLDER])
+    parser.add_argument("scenario", choices=[*SCENARIOS, *OLDER, *ANY_RELEASE])
     parser.add_argument("--compositor", choices=sorted(WORKS_FROM), required=True)
     for option in ("--verrimot", "--user", "--resources", "--artifacts"):
         parser.add_argument(option, required=True)
@@ -224,8 +259,8 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="verrimot-wlr-") as work:
         with desktop.Processes() as processes:
-            if args.scenario in OLDER:
-                OLDER[args.scenario](args, work, processes)
+            if args.scenario in OLDER or args.scenario in ANY_RELEASE:
+                {**OLDER, **ANY_RELEASE}[args.scenario](args, work, processes)
             else:
                 scenario, options = SCENARIOS[args.scenario]
                 bed = WlrSession(processes, work, args.user, compositor=args.compositor,

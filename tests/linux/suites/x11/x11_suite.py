@@ -1,15 +1,19 @@
 """End-to-end scenarios of verrimot in X11 sessions, each on an Xvfb of its own.
 
     PYTHONPATH=tests/harness x11_suite.py SCENARIO --verrimot PATH --listener PATH --player PATH
-                                           --monitor-tool PATH --resources DIR --artifacts DIR
+                                           --monitor-tool PATH --stop-after-press PATH
+                                           --faulty-sound-device PATH --resources DIR
+                                           --artifacts DIR
 
 The program's clicks are XTest events that reach the X server, so xi_listener logs every
 button and key press and release there with the time it arrived; the boxes are found by their
-title and dismissed with Return; the cues land in files through an ALSA file plugin in a HOME
-of the test's own. The scenarios under a window manager (xfwm4, openbox) run as a user's
-desktop does: a full-screen window stands for the video (the test player, which logs the
-buttons it receives after the pointer mapping), the boxes must come up centred and on top of
-it with the keyboard focus, and they are dismissed by a plain key press. Times are CLOCK_MONOTONIC seconds, the clock the program's pauses run on.
+title and dismissed with Return; the cues go to ALSA's default device, PipeWire, as on Debian's
+desktops, which plays them to an output whose monitor is recorded (pipewire_sound.py). The
+scenarios under a window manager (xfwm4, openbox) run as a user's desktop does: a full-screen
+window stands for the video (the test player, which logs the buttons it receives after the
+pointer mapping), the boxes must come up centred and on top of it with the keyboard focus, and
+they are dismissed by a plain key press. Times are CLOCK_MONOTONIC seconds, the clock the
+program's pauses run on.
 On a failure the screen is saved under the artifacts folder, and the listener's log and the
 program's standard error are printed.
 """
@@ -23,9 +27,12 @@ import tempfile
 import time
 
 import desktop
+import sound_faults
 from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell,
                     expect_about, expect_cues, expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
+from pipewire_sound import PipeWireSound
+from sound_faults import SoundFault
 from timeline import (CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE,
                       sessions_it_works_in)
 from xinput import Listener
@@ -56,22 +63,22 @@ NO_XTEST = ("Verrimot cannot click on this X display: its X server has no XTest 
 
 
 class X11Run:
-    """An Xvfb of the given size with its session bus, a listener on it and a HOME whose sound
-    device is captured (or missing); start() starts verrimot there. With a window manager, it
-    manages the screen and the test player shows full screen before the program starts."""
+    """An Xvfb of the given size with its session bus, its runtime folder and its sound as a
+    Debian desktop has it (PipeWire and WirePlumber, ALSA's default device PipeWire's, an output
+    whose monitor is recorded: pipewire_sound.py), a listener on it; start() starts verrimot
+    there. sound "missing" gives the program a HOME in which ALSA has no device at all. With a
+    window manager, it manages the screen and the test player shows full screen before the
+    program starts."""
 
-    def __init__(self, processes, args, work, width, height, sound=True, window_manager=None,
-                 xtest=True, layout=None, player=True, dpi=None):
+    def __init__(self, processes, args, work, width, height, sound="pipewire",
+                 window_manager=None, xtest=True, layout=None, player=True, dpi=None):
         self.args, self.work, self.processes = args, work, processes
-        self.capture = os.path.join(work, "cue.raw")
         # The program's HOME, XDG folders and working folder are its own, apart from those of
         # the session's other clients (the window manager keeps its state in its HOME).
         self.folders = ProgramFolders(work)
-        if sound:
-            desktop.alsa_capture_home(self.folders.home, self.capture)
-        else:
+        if sound == "missing":
             desktop.alsa_silent_home(self.folders.home)
-        # The session's own HOME, for the window manager and the X server.
+        # The session's own HOME, for the window manager, the X server and PipeWire.
         home = os.path.join(work, "home")
         self.monitor = (0, 0, width, height)
         if layout:
@@ -82,7 +89,15 @@ class X11Run:
             self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL, home=home,
                                      without=() if xtest else ("XTEST",))
         self.display = self.xvfb.display
-        self.env = self.xvfb.env()
+        self.env = desktop.login_environment(self.xvfb.env(), work, home)
+        self.sound = PipeWireSound(processes, work, self.env)
+        self.fault = None
+        if sound in sound_faults.FAULTS:
+            # Set up for each run of the program by its scenario.
+            self.fault = SoundFault(sound, self.sound, self.folders.home,
+                                    args.faulty_sound_device, work)
+        else:
+            self.sound.start()
         if dpi:
             # As a desktop's settings daemon says the scale to X clients.
             set_resources(self.display, f"Xft.dpi:\t{dpi}\n")
@@ -149,21 +164,29 @@ class X11Run:
             expect_on_top_centred_focused(self, found[0], what)
         return found[0], seen
 
-    def dismiss(self, window, what):
-        """Presses Return in the box; returns when the server saw the key go down. Under a
-        window manager the key goes wherever the focus is, as a user's would; on a bare X
-        server nobody gives a new window the focus, so the test does."""
+    def dismiss(self, window, what, by="key"):
+        """Presses Return in the box (by "click": clicks its OK button); returns when the server
+        saw the key or the button go down. Under a window manager the key goes wherever the
+        focus is, as a user's would; on a bare X server nobody gives a new window the focus, so
+        the test does."""
         before = time.monotonic()
-        if self.window_manager:
-            desktop.press_key(self.display)
+        if by == "click":
+            x, y = desktop.ok_button(desktop.window_geometry(self.display, window))
+            desktop.xdotool(self.display, "mousemove", "--sync", str(x), str(y))
+            desktop.xdotool(self.display, "click", "1")
+            kind, closes = "press", "on a click on its OK button"
         else:
-            desktop.dismiss_window(self.display, window)
-        keys = self.listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 15)
+            if self.window_manager:
+                desktop.press_key(self.display)
+            else:
+                desktop.dismiss_window(self.display, window)
+            kind, closes = "keypress", "on Return"
+        done = self.listener.wait_for(f"the {by} that dismisses {what}", 1, kind, before, 15)
         if self.player:
-            stray = self.player.events("keypress", since=before)
-            expect(not stray, f"the key meant for {what} reached the full-screen window: {stray}")
-        desktop.wait_for_window_gone(self.display, window, 15, f"{what} to close on Return")
-        return keys[0].time
+            stray = self.player.events(kind, since=before)
+            expect(not stray, f"the {by} meant for {what} reached the full-screen window: {stray}")
+        desktop.wait_for_window_gone(self.display, window, 15, f"{what} to close {closes}")
+        return done[0].time
 
     def wait_for_pointer(self, point, timeout, what):
         """Waits for the pointer on point; returns the desktop.Moment it came there."""
@@ -220,7 +243,8 @@ class X11Run:
 
     def show_evidence(self, folder):
         desktop.save_screenshot(self.display, folder)
-        for name in ("input.log", "player.log", "stderr.txt"):
+        for name in ("input.log", "player.log", "stderr.txt", "pipewire.log", "wireplumber.log",
+                     "pw-record.log"):
             path = os.path.join(self.work, name)
             if os.path.exists(path):
                 with open(path) as f:
@@ -293,12 +317,13 @@ def set_resources(display, text):
                     "-set", "RESOURCE_MANAGER", text], check=True, timeout=desktop.TOOL_TIMEOUT)
 
 
-def expect_player_saw(run, pairs, point):
-    """The full-screen window received each click the server saw, as a primary click at point."""
+def expect_player_saw(run, pairs, point, since=float("-inf")):
+    """The full-screen window received each click the server saw (since then), as a primary
+    click at point."""
     # The server hands each event to the player and the listener alike, in whichever order.
     desktop.wait_until(f"the player to receive {len(pairs)} clicks",
-                       lambda: len(run.clicks(seen_by=run.player)) >= len(pairs), 15)
-    received = run.clicks(seen_by=run.player)
+                       lambda: len(run.clicks(since, seen_by=run.player)) >= len(pairs), 15)
+    received = run.clicks(since, seen_by=run.player)
     expect(len(received) == len(pairs),
            f"the player received {len(received)} clicks, the server saw {len(pairs)}")
     expect_clicks_at(received, point)
@@ -520,6 +545,34 @@ def no_sound_device(run, width, height):
     the farewell, the end with exit code 0, and not a word on standard error."""
     dismissed, point = start_to_click_point(run, (0, 0, width, height))
     short_watch(run, dismissed, point, cues=())
+
+
+def sound_fault(run, width, height):
+    """A whole session with a sound device that misbehaves (sound_faults.py: the scenario's
+    name says which), twice: the farewell dismissed by Return, then by a click on its OK
+    button. The pointer placed, the clicks and the farewell on time, the end with code 0 1.5 s
+    after the dismissal (within a second more), nothing on standard error, and no click of the
+    program's after the move; the device met."""
+    for by in ("key", "click"):
+        print(f"--- the farewell dismissed by {by} ---")
+        run.fault.start()
+        dismissed, point = start_to_click_point(run, (0, 0, width, height))
+        run.fault.while_cue_plays(desktop.wav_data(os.path.join(run.args.resources, "act.wav")))
+        run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + WAIT)
+        pairs = run.clicks(since=dismissed)
+        expect_clicks_at(pairs, point)
+        expect_tick_times([press for press, _ in pairs], dismissed)
+        expect_player_saw(run, run.clicks(since=dismissed), point, since=dismissed)
+        moved = move_off(run, point, (1, 0))
+        farewell, shown = run.wait_for_box("the farewell box after the pointer moved",
+                                           PERIOD + WAIT)
+        expect_about("farewell after the last click (at the next tick)",
+                     shown - pairs[-1][0].time, PERIOD)
+        end_after_farewell(run, farewell, cues=(), late=1.0, by=by)
+        after = run.clicks(since=moved)
+        # The user's own click on the OK button is the one press after the move.
+        expect(len(after) == (by == "click"), f"clicks after the pointer moved: {after}")
+        run.fault.expect_met()
 
 
 def primary_monitor_away_from_origin(run, width, height):
@@ -920,6 +973,7 @@ SCENARIOS = {
     "signals": (signals, 1280, 800),
     "press-held": (press_held, 1280, 800),
     "x-server-gone": (x_server_gone, 1280, 800),
+    **{f"sound-{fault}": (sound_fault, 1366, 768) for fault in sound_faults.FAULTS},
 }
 
 # Desktops with two monitors, on Xorg's real RandR outputs: the outputs (width, height, x, y),
@@ -946,6 +1000,7 @@ WINDOW_MANAGER_OF = {
     "window-manager-busy": "xfwm4",
     "small-screen": "xfwm4",
     **{name: "xfwm4" for name in LAYOUTS},
+    **{f"sound-{fault}": "xfwm4" for fault in sound_faults.FAULTS},
 }
 # ... and of those, the ones without the full-screen player: the clicks are the server's to see.
 WITHOUT_PLAYER = {"small-screen", *LAYOUTS}
@@ -956,7 +1011,7 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("scenario", choices=[*SCENARIOS, "no-display"])
     for option in ("--verrimot", "--listener", "--player", "--monitor-tool", "--stop-after-press",
-                   "--resources", "--artifacts"):
+                   "--faulty-sound-device", "--resources", "--artifacts"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
 
@@ -967,7 +1022,10 @@ def main():
             scenario, width, height, *extra = SCENARIOS[args.scenario]
             with desktop.Processes() as processes:
                 run = X11Run(processes, args, work, width, height,
-                          sound=scenario is not no_sound_device, xtest=scenario is not no_xtest,
+                          sound=("missing" if scenario is no_sound_device else
+                                 args.scenario[len("sound-"):] if scenario is sound_fault
+                                 else "pipewire"),
+                          xtest=scenario is not no_xtest,
                           window_manager=WINDOW_MANAGER_OF.get(args.scenario),
                           layout=extra[:2] if scenario is layout else None,
                           player=args.scenario not in WITHOUT_PLAYER)
