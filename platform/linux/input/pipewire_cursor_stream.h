@@ -31,7 +31,7 @@ public:
     using Seen = std::function<void(std::optional<Position> position,
                                     std::chrono::steady_clock::time_point recorded)>;
 
-    // Connects to the stream's node and waits until it streams (some seconds at most); throws
+    // Connects to the stream's node and waits until it streams (20 s at most); throws
     // OpenError if the stream does not start. seen is called for each buffer, from pipewire's
     // dispatch.
     CursorStream(PipeWire& pipewire, std::uint32_t node, Seen seen);

@@ -3,9 +3,10 @@
 // While the overview shows, GNOME Shell keeps the keyboard for its search: a window that opens
 // then gets no key, and the user's Return, meant for the box, goes to the search and may start
 // whatever it found. A program started from the overview has it left for it by the shell; the
-// program leaves it itself otherwise (the session opened in it, or the program was started from
-// a terminal or a shortcut while it showed), through the shell's OverviewActive property, which
-// GNOME Shell 43 to 48 lets any client set, unlike its other calls.
+// program leaves it itself otherwise (the session opened in it with the program among its
+// start-up programs, or the user opened it as the program started), through the shell's
+// OverviewActive property, which GNOME Shell 43 to 48 lets any client set, unlike its other
+// calls.
 #pragma once
 
 #include "platform/linux/input/sd_bus.h"
