@@ -130,6 +130,12 @@ bool aboveFullScreenOnItsOwn() {
     return lnx::backend().hasInput() && lnx::backend().input().boxesAboveFullScreen();
 }
 
+void makeWayForBox() {
+    if (lnx::backend().hasInput()) {
+        lnx::backend().input().beforeBoxShows();
+    }
+}
+
 struct PropertyOf {
     Window window;
     Atom atom;
@@ -262,6 +268,7 @@ int messageBox(std::string_view text, std::int32_t style, std::string_view title
     box.size_range(width, height, width, height);
     // The own title bar goes where a window manager's title would, above the laid-out box.
     box.position(layout.window.x, std::max(monitor.y, layout.window.y - top));
+    makeWayForBox();
     box.show();
     if (ownFrame) {
         nameAndFocus(box, std::string(title));

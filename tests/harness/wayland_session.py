@@ -494,14 +494,15 @@ def first_click(run, pointer_at=None):
     expect(code == -signal.SIGTERM, f"exit status {code} on SIGTERM")
 
 
-def watched_session(run, ticks=4, step=(1, 0), slack=None):
+def watched_session(run, ticks=4, step=(1, 0), slack=None, start=start_to_video):
     """Notice, clicks on the native Wayland window at the click point, a move by step that the
     next tick notices without clicking, the farewell above the full-screen window, the closing
     cue and the end with code 0; and not a file written all the while, nor a notification
-    sent: the boxes say it all."""
+    sent: the boxes say it all. start(run) takes it to the video, returning when the notice was
+    dismissed."""
     notifications = NotificationServer(run.processes, run.bed.env, run.work)
     before = run.folders.listing()
-    dismissed = start_to_video(run)
+    dismissed = start(run)
     point = run.bed.click_point()
     clicks = run.player.wait_for_clicks(ticks, dismissed,
                                         FIRST_TICK + (ticks - 1) * PERIOD + WAIT)

@@ -95,6 +95,9 @@ public:
     // the compositor keeps a new window below it and gives an X11 window's request to be kept
     // above no heed (sway does).
     [[nodiscard]] virtual bool boxesAboveFullScreen() const { return false; }
+    // Just before a box shows: what the desktop needs for the box to take the keyboard, if
+    // anything (GNOME Shell leaves its overview, as it does for a program started from it).
+    virtual void beforeBoxShows() {}
 };
 
 // What a path answers when it is offered the session: it is open; it is not for this session

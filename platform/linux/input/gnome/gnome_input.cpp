@@ -10,7 +10,8 @@
 //
 // The casts' frames and the idle monitor's signals are handled from FLTK's loop, and again before
 // each read, move and press. A read that finds input not yet settled waits for the casts (a few
-// tens of milliseconds, up to a second for a pointer a window hides). Before a press the program
+// tens of milliseconds, up to a second for a pointer a window hides, seconds where mutter is slow
+// to paint), and starts again a cast whose first frame was lost. Before a press the program
 // waits for one answer of mutter's, so that the signal of any input mutter has handled by then
 // has come; a press that finds input newer than the read it follows is not made, and its release
 // with it: the next tick sees where the pointer went instead of clicking there.
@@ -27,6 +28,7 @@
 //  [X] X pixels per logical pixel on the monitor a box opens on (the primary one), for the
 //      boxes: from its scale (mutter's DisplayConfig, read when the path opened), its device
 //      pixels and Xwayland's monitor.
+//  [X] GNOME Shell's overview left before a box shows, so that the box has the keyboard.
 // Not implemented:
 //  [ ] the xdg-desktop-portal's remote desktop: it asks the user's permission on every start.
 //  [ ] following monitors that come or go: the watch ends instead.
@@ -36,6 +38,7 @@
 #include "platform/linux/input/gnome/idle_monitor.h"
 #include "platform/linux/input/gnome/pointer_tracker.h"
 #include "platform/linux/input/gnome/remote_desktop.h"
+#include "platform/linux/input/gnome/shell_overview.h"
 #include "platform/linux/input/pipewire_connection.h"
 #include "platform/linux/input/pipewire_cursor_stream.h"
 #include "platform/linux/input/sd_bus.h"
@@ -54,10 +57,12 @@ namespace lnx::input::gnome {
 namespace {
 
 // How long a read waits for the casts beyond the time input takes to settle, before it takes
-// them for stopped.
-constexpr std::chrono::seconds castsLate{1};
-// How often paused casts are looked at again while they wait for a frame that has not come.
-constexpr double recheckSeconds = 0.25;
+// them for stopped: as long as a call to mutter may take, since mutter painting without a GPU on
+// a busy machine can stand still for seconds.
+constexpr std::chrono::seconds castsLate{5};
+// How often running casts are looked at again while they wait for a frame that has not come.
+constexpr std::chrono::milliseconds recheck{250};
+constexpr double recheckSeconds = std::chrono::duration<double>(recheck).count();
 // The least wait for a look that is due, so that a timeout that comes a little early does not
 // spin until it is.
 constexpr double lookSlack = 0.005;
@@ -114,10 +119,8 @@ public:
 
     bool cursorPosition(platform::Point& point) override {
         dispatch();
-        const auto bound = std::chrono::ceil<std::chrono::milliseconds>(
-            std::max(tracker_.settlesBy() - Clock::now(), Clock::duration::zero()) + castsLate);
         const std::optional<PointerTracker::Answer> answer =
-            settled(bound, "the screen casts did not show the pointer");
+            settled(std::max(tracker_.settlesBy(), Clock::now()) + castsLate);
         answered_ = Clock::now();
         return onPrimary(answer, point);
     }
@@ -145,8 +148,7 @@ public:
     bool placedPosition(platform::Point& point) override {
         idle_.catchUp(); // mutter's word that it handled the placement has come with this
         dispatch();
-        return onPrimary(settled(placementShown, "the screen casts did not show the placement"),
-                         point);
+        return onPrimary(settled(Clock::now() + placementShown), point);
     }
 
     void setPrimaryButton(bool pressed) override {
@@ -205,30 +207,53 @@ public:
                    : 1.0;
     }
 
+    void beforeBoxShows() override { leaveOverview(*bus_); }
+
 private:
     static void onRecheck(void* self) { static_cast<GnomeInput*>(self)->castsAsNeeded(); }
 
-    // Where the casts say the pointer is, waiting for them up to bound where input came that
-    // they have not settled yet; nothing where they did not settle it in that time, or stopped.
-    std::optional<PointerTracker::Answer> settled(std::chrono::milliseconds bound,
-                                                  std::string_view what) {
+    // Where the casts say the pointer is, waiting for them until the deadline where input came
+    // that they have not settled yet; nothing where they did not settle it by then, or stopped,
+    // or PipeWire went. A cast whose first frame was lost is started again meanwhile.
+    std::optional<PointerTracker::Answer> settled(Clock::time_point deadline) {
         PointerTracker::Answer answer = tracker_.answer(Clock::now());
         if (answer.where != PointerTracker::Where::unsettled || !live()) {
             return answer;
         }
+        const auto shown = [this, &answer] {
+            answer = tracker_.answer(Clock::now());
+            return answer.where != PointerTracker::Where::unsettled;
+        };
+        bool settledInTime = false;
         try {
-            pipewire_.waitUntil(
-                [this, &answer] {
-                    answer = tracker_.answer(Clock::now());
-                    return answer.where != PointerTracker::Where::unsettled;
-                },
-                bound, what);
+            for (;;) {
+                const Clock::time_point now = Clock::now();
+                if (now >= deadline) {
+                    break;
+                }
+                const auto slice = std::chrono::ceil<std::chrono::milliseconds>(
+                    std::min<Clock::duration>(deadline - now, recheck));
+                if (pipewire_.waitFor(shown, slice)) {
+                    settledInTime = true;
+                    break;
+                }
+                startSilentCastsAgain();
+            }
         } catch (const OpenError&) {
-            castsAsNeeded();
-            return std::nullopt; // stopped, PipeWire gone, or not in time
+            // PipeWire went: no reading
         }
         castsAsNeeded();
+        if (!settledInTime) {
+            return std::nullopt;
+        }
         return answer;
+    }
+
+    void startSilentCastsAgain() {
+        const Clock::time_point now = Clock::now();
+        for (const auto& cast : casts_) {
+            cast->startAgainIfSilent(now);
+        }
     }
 
     bool onPrimary(const std::optional<PointerTracker::Answer>& answer, platform::Point& point) {
@@ -279,6 +304,9 @@ private:
         }
         const Clock::time_point now = Clock::now();
         const bool needed = tracker_.needsCasts(now);
+        if (needed && castsRunning_) {
+            startSilentCastsAgain();
+        }
         if (needed != castsRunning_) {
             castsRunning_ = needed;
             for (const auto& cast : casts_) {
