@@ -44,6 +44,7 @@ VERRIMOT_FORWARD(libpipewire, struct pw_loop*, pw_loop_new, (const struct spa_di
                  (props))
 VERRIMOT_FORWARD(libpipewire, struct pw_properties*, pw_properties_new_dict,
                  (const struct spa_dict* dict), (dict))
+VERRIMOT_FORWARD(libpipewire, void, pw_proxy_destroy, (struct pw_proxy* proxy), (proxy))
 VERRIMOT_FORWARD(libpipewire, void, pw_stream_add_listener,
                  (struct pw_stream* stream, struct spa_hook* listener,
                   const struct pw_stream_events* events, void* data),
