@@ -26,7 +26,7 @@ from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell
                     expect_cues, expect_nothing_written)
 from desktop import Failure, expect
 from notification_server import NotificationServer
-from timeline import CANNOT_START, CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
+from timeline import CANNOT_START, CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOX_CLASS = "verrimot"  # the boxes' WM_CLASS
@@ -95,6 +95,15 @@ class XwaylandSide:
             fields[key] = value.strip()
         return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
                                               "Width", "Height"))
+
+    def wayland_clients(self):
+        """How many clients the compositor's Wayland display has: the connections accepted on
+        its socket, which the kernel lists under the socket's path."""
+        path = os.path.join(self.runtime, self.env["WAYLAND_DISPLAY"])
+        with open("/proc/net/unix") as sockets:
+            # Connected (state 03) and not the listening socket itself.
+            return sum(1 for line in list(sockets)[1:]
+                       if line.split()[5:6] == ["03"] and line.split()[7:8] == [path])
 
     def x_pointer(self):
         """Where Xwayland last saw the pointer: over an X window, the pointer's position; over a
@@ -496,6 +505,91 @@ def told_though_notifications_hang(processes, args, work, bed, said):
     again = run_to_its_end(args, bed.env, "a notification server that never answers",
                            timeout=15)
     expect(again == said, f"with a server that hangs it said {again!r}, not {said!r}")
+
+
+def dismiss_with_keys(run, box):
+    """Return pressed in the box through Xwayland's XTest: the pointer stays where it is (the
+    user's remote-desktop session cannot be had without the bus, and a click would move the
+    pointer of a program that may be watching it)."""
+    run.bed.tool("xdotool", "windowfocus", "--sync", str(box))
+    run.bed.tool("xdotool", "key", "Return")
+    desktop.wait_until("the box to close on Return", lambda: not run.bed.window_shown(box), 5)
+
+
+def expect_second_start(run, when, held):
+    """Verrimot started once more while it runs: the new start shows its box (the box of that
+    process), what the compositor holds (held()) stays as it was before the start, and the new
+    start ends with code 0 once the box is dismissed, having said nothing on standard error."""
+    what = f"the second start {when}"
+    first_held = held()
+    stderr_path = os.path.join(run.work, "stderr-second.txt")
+    with open(stderr_path, "w") as stderr:
+        second = run.processes.start([run.args.verrimot],
+                                     env=dict(run.bed.env, **run.folders.env),
+                                     cwd=run.folders.cwd, stderr=stderr)
+    seen = list(run.boxes_seen)
+    box = desktop.wait_until(f"the box of {what}", lambda: [
+        w for w in run.bed.find_windows(BOX_CLASS) if w not in seen], 30)[0]
+    owner = run.bed.tool("xprop", "-id", str(box), "-notype", "_NET_WM_PID").split("=")[-1]
+    expect(owner.strip() == str(second.pid),
+           f"{what}: the new box is process {owner.strip()}'s, not the new start's ({second.pid})")
+    now = held()
+    print(f"{what}: the compositor holds {now}")
+    expect(now == first_held, f"{what}: the compositor holds {now}, before it {first_held}")
+    dismiss_with_keys(run, box)
+    code = desktop.wait_for_exit(second, 15, f"{what} to end after its box")
+    with open(stderr_path) as f:
+        said = f.read()
+    print(f"{what}: exit code {code}, standard error {said!r}")
+    expect(code == 0, f"{what} ended with exit code {code}, expected 0")
+    expect(said == "", f"{what} wrote to standard error: {said!r}")
+    expect(held() == first_held, f"{what}: after its end the compositor holds {held()}, not "
+           f"{first_held}")
+
+
+def second_start(run, held, ticks=3):
+    """Verrimot started again while it runs, 0.1 s after its notice showed (a double click on
+    its icon) and 1.3 s after the notice was dismissed (in the pause; an autostart, a start
+    made by mistake): each second start shows its box and ends with code 0 when it is
+    dismissed, and opens nothing in the compositor (held(): what the compositor holds, its
+    remote-desktop sessions, KWin scripts or Wayland clients, stays as it was); the first goes
+    on as if nothing had happened: one train of clicks, a press a
+    period from 8.5 s on (two trains would make a double click whenever they fall within
+    500 ms of each other), its cues alone, the farewell after the move, and then the
+    compositor holds what it held before."""
+    before = held()
+    run.start()
+    notice, shown = run.wait_for_box("the first start's notice", 30)
+    at_notice = held()
+    print(f"the compositor holds {before} before the start, {at_notice} at the notice")
+    expect(at_notice != before, f"the first start opened nothing the bed can see: {before}")
+    time.sleep(max(0.0, shown.by + 0.1 - time.monotonic()))
+    expect_second_start(run, "0.1 s after the first's notice showed", held)
+    expect(run.bed.window_shown(notice), "the first's notice closed")
+    dismissed = run.dismiss(notice, "the first start's notice")
+    run.start_player()
+    time.sleep(max(0.0, dismissed + 1.3 - time.monotonic()))
+    late = time.monotonic() - dismissed
+    # Within the pause all the same, where the player's start took longer.
+    expect(late < POINTER_PLACED - 1, f"the player took {late:.1f} s to start")
+    expect_second_start(run, f"{late:.1f} s after the first's notice was dismissed", held)
+    clicks = run.player.wait_for_clicks(ticks, dismissed,
+                                        FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
+    expect_clicks(run, clicks, dismissed)
+    every = run.player.clicks(dismissed)
+    expect(len(every) == ticks, f"expected one train of {ticks} clicks by now: {every}")
+    time.sleep(0.5)
+    moved = time.monotonic()
+    point = run.bed.click_point()
+    run.user.move(point[0] + 1, point[1])
+    farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
+    expect(not run.player.buttons(since=moved),
+           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
+    end_after_farewell(run, farewell)
+    # The player, a client of the compositor too, came after the first look.
+    run.processes.stop(run.player.process)
+    desktop.wait_until(f"the compositor to hold {before} again after the end",
+                       lambda: held() == before, 5)
 
 
 # How much processor time the program may use in the seconds after a fault: a handful of

@@ -28,6 +28,8 @@ with a pointer bound to each output, moving and clicking in an output's device p
 clients get XDG_SESSION_TYPE=wayland and the compositor's XDG_CURRENT_DESKTOP.
 """
 
+import glob
+import json
 import os
 import pwd
 import re
@@ -199,6 +201,23 @@ class WlrSession(SessionBed, XwaylandSide):
         self.outputs = self.user.outputs
         self.user_size = self.outputs[MAIN_OUTPUT]
         return self.user_size
+
+    def pointers(self):
+        """The pointer devices sway has (swaymsg get_inputs), the virtual pointers of the user and
+        of the program among them; None on labwc, which tells no client its devices."""
+        if self.compositor_name != "sway":
+            return None
+        sockets = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
+        expect(sockets, f"sway has no IPC socket in {self.runtime}")
+        try:
+            done = subprocess.run(["swaymsg", "-s", sockets[0], "-r", "-t", "get_inputs"],
+                                  capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT,
+                                  stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            raise Failure("swaymsg get_inputs did not return in time") from None
+        expect(done.returncode == 0, f"swaymsg get_inputs failed: {done.stderr.strip()}")
+        return sorted(device["identifier"] for device in json.loads(done.stdout)
+                      if device.get("type") == "pointer")
 
     def logical_width(self):
         """The main output's width in logical pixels: its device pixels over its scale."""

@@ -32,8 +32,9 @@ from firefox_player import FirefoxPlayer
 from gnome_bed import GnomeSession
 from notification_server import NotificationServer
 from timeline import FIRST_TICK, PERIOD, no_xwayland, sessions_it_works_in
-from wayland_session import (BOX_CLASS, expect_clicks, farewell_at_next_tick, run_scenario,
-                             start_to_video, watched_session)
+from wayland_session import (BOX_CLASS, dismiss_with_keys, expect_clicks,
+                             farewell_at_next_tick, run_scenario, start_to_video,
+                             watched_session)
 
 
 # --- scenarios ------------------------------------------------------------------------------
@@ -370,17 +371,15 @@ def sound_no_output(run):
                f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
 
 
-def dismiss_with_keys(run, box):
-    """Return pressed in the box through Xwayland's XTest, for when the user's remote-desktop
-    session cannot be had (it needs the bus)."""
-    run.bed.tool("xdotool", "windowfocus", "--sync", str(box))
-    run.bed.tool("xdotool", "key", "Return")
-    desktop.wait_until("the box to close on Return", lambda: not run.bed.window_shown(box), 5)
-
-
 def bus_killed(run):
     """The session bus dies while the program clicks (wayland_session.session_bus_killed)."""
     wayland_session.session_bus_killed(run, dismiss_with_keys)
+
+
+def second_start(run):
+    """Verrimot started again while it runs (wayland_session.second_start): no second start
+    opens a remote-desktop session of mutter's, and the first one's goes on."""
+    wayland_session.second_start(run, run.bed.remote_desktop_sessions)
 
 
 def signals(run):
@@ -416,6 +415,7 @@ SCENARIOS = {
     "session": (session, {}),
     "session-bus-killed": (bus_killed, {}),
     "signals": (signals, {}),
+    "second-start": (second_start, {}),
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
     "session-closed": (session_closed, {}),

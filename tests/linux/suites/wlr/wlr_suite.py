@@ -25,6 +25,7 @@ import tempfile
 import time
 
 import desktop
+import wayland_session
 from checks import LATE, end_after_farewell
 from desktop import Failure, expect
 from notification_server import NotificationServer
@@ -138,6 +139,13 @@ def layout_changed(change):
     return scenario
 
 
+def second_start(run):
+    """Verrimot started again while it runs (wayland_session.second_start): no second start
+    connects to the compositor, so none makes a virtual pointer (sway lists them among its
+    pointer devices), and the first one goes on."""
+    wayland_session.second_start(run, lambda: (run.bed.wayland_clients(), run.bed.pointers()))
+
+
 def bus_dies(run):
     """The session bus ends while the program clicks: the wlroots path does not use it, so the
     clicks go on, and a move still ends the program. The player stands for a browser, which
@@ -212,6 +220,7 @@ SCENARIOS = {
     "hidden-pointer": (hidden_pointer, {}),
     "second-output": (second_output, {"outputs": 2}),
     "bus-dies": (bus_dies, {}),
+    "second-start": (second_start, {}),
     **{name: (layout_changed(change), {}) for name, change in LAYOUT_CHANGES.items()},
 }
 OLDER = {"refused": refused}
