@@ -507,72 +507,85 @@ def told_though_notifications_hang(processes, args, work, bed, said):
     expect(again == said, f"with a server that hangs it said {again!r}, not {said!r}")
 
 
-def dismiss_with_keys(run, box):
-    """Return pressed in the box through Xwayland's XTest: the pointer stays where it is (the
-    user's remote-desktop session cannot be had without the bus, and a click would move the
-    pointer of a program that may be watching it)."""
-    run.bed.tool("xdotool", "windowfocus", "--sync", str(box))
-    run.bed.tool("xdotool", "key", "Return")
-    desktop.wait_until("the box to close on Return", lambda: not run.bed.window_shown(box), 5)
-
-
-def expect_second_start(run, when, held):
+class SecondStart:
     """Verrimot started once more while it runs: the new start shows its box (the box of that
-    process), what the compositor holds (held()) stays as it was before the start, and the new
-    start ends with code 0 once the box is dismissed, having said nothing on standard error."""
-    what = f"the second start {when}"
-    first_held = held()
-    stderr_path = os.path.join(run.work, "stderr-second.txt")
-    with open(stderr_path, "w") as stderr:
-        second = run.processes.start([run.args.verrimot],
-                                     env=dict(run.bed.env, **run.folders.env),
-                                     cwd=run.folders.cwd, stderr=stderr)
-    seen = list(run.boxes_seen)
-    box = desktop.wait_until(f"the box of {what}", lambda: [
-        w for w in run.bed.find_windows(BOX_CLASS) if w not in seen], 30)[0]
-    owner = run.bed.tool("xprop", "-id", str(box), "-notype", "_NET_WM_PID").split("=")[-1]
-    expect(owner.strip() == str(second.pid),
-           f"{what}: the new box is process {owner.strip()}'s, not the new start's ({second.pid})")
-    now = held()
-    print(f"{what}: the compositor holds {now}")
-    expect(now == first_held, f"{what}: the compositor holds {now}, before it {first_held}")
-    dismiss_with_keys(run, box)
-    code = desktop.wait_for_exit(second, 15, f"{what} to end after its box")
-    with open(stderr_path) as f:
-        said = f.read()
-    print(f"{what}: exit code {code}, standard error {said!r}")
-    expect(code == 0, f"{what} ended with exit code {code}, expected 0")
-    expect(said == "", f"{what} wrote to standard error: {said!r}")
-    expect(held() == first_held, f"{what}: after its end the compositor holds {held()}, not "
-           f"{first_held}")
+    process), and what the compositor holds (held()) stays as it was before the start; end()
+    dismisses the box, and the new start must end with code 0, having said nothing on standard
+    error, with the compositor still holding what it held. meanwhile() runs once the start is
+    made, before its box shows."""
+
+    def __init__(self, run, when, held, meanwhile=lambda: None):
+        self.run, self.held = run, held
+        self.what = f"the second start {when}"
+        self.before = held()
+        self.stderr_path = os.path.join(run.work, "stderr-second.txt")
+        with open(self.stderr_path, "w") as stderr:
+            self.process = run.processes.start([run.args.verrimot],
+                                               env=dict(run.bed.env, **run.folders.env),
+                                               cwd=run.folders.cwd, stderr=stderr)
+        meanwhile()
+        self.box, _ = run.wait_for_box(f"the box of {self.what}", 30)
+        owner = run.bed.tool("xprop", "-id", str(self.box), "-notype",
+                             "_NET_WM_PID").split("=")[-1].strip()
+        expect(owner == str(self.process.pid), f"{self.what}: the new box is process "
+               f"{owner}'s, not the new start's ({self.process.pid})")
+        self.expect_held("while its box is open")
+
+    def expect_held(self, when):
+        now = self.held()
+        print(f"{self.what}, {when}: the compositor holds {now}")
+        expect(now == self.before, f"{self.what}, {when}: the compositor holds {now}, before "
+               f"it {self.before}")
+
+    def end(self):
+        # Started by another process, the box's X window may get the id of a box gone before.
+        self.run.dismiss(self.box, f"the box of {self.what}")
+        self.run.boxes_seen.remove(self.box)
+        code = desktop.wait_for_exit(self.process, 15, f"{self.what} to end after its box")
+        with open(self.stderr_path) as f:
+            said = f.read()
+        print(f"{self.what}: exit code {code}, standard error {said!r}")
+        expect(code == 0, f"{self.what} ended with exit code {code}, expected 0")
+        expect(said == "", f"{self.what} wrote to standard error: {said!r}")
+        self.expect_held("after its end")
 
 
 def second_start(run, held, ticks=3):
     """Verrimot started again while it runs, 0.1 s after its notice showed (a double click on
     its icon) and 1.3 s after the notice was dismissed (in the pause; an autostart, a start
-    made by mistake): each second start shows its box and ends with code 0 when it is
-    dismissed, and opens nothing in the compositor (held(): what the compositor holds, its
-    remote-desktop sessions, KWin scripts or Wayland clients, stays as it was); the first goes
-    on as if nothing had happened: one train of clicks, a press a
-    period from 8.5 s on (two trains would make a double click whenever they fall within
-    500 ms of each other), its cues alone, the farewell after the move, and then the
-    compositor holds what it held before."""
+    made by mistake): each second start shows its box and ends with code 0 when the user
+    clicks its OK button, and opens nothing in the compositor (held(): what the compositor
+    holds, its remote-desktop sessions, KWin scripts or Wayland clients, stays as it was); the
+    first goes on as if nothing had happened: one train of clicks, a press a period from 8.5 s
+    on (two trains would make a double click whenever they fall within 500 ms of each other),
+    its cues alone, the farewell after the move, and then the compositor holds what it held
+    before. The user's click on the box in the pause comes before the first start places the
+    pointer, and the video starts after it."""
     before = held()
     run.start()
     notice, shown = run.wait_for_box("the first start's notice", 30)
+    shown_at = run.bed.window_geometry(notice)[:2]
     at_notice = held()
     print(f"the compositor holds {before} before the start, {at_notice} at the notice")
     expect(at_notice != before, f"the first start opened nothing the bed can see: {before}")
     time.sleep(max(0.0, shown.by + 0.1 - time.monotonic()))
-    expect_second_start(run, "0.1 s after the first's notice showed", held)
+
+    def drag_notice_aside():
+        # A second start's box opens where the notice is, above or below it as each compositor
+        # stacks another program's window: the user moves the notice out of its way.
+        run.bed.tool("xdotool", "windowmove", str(notice), "0", "0")
+        desktop.wait_until("the notice to move aside",
+                           lambda: run.bed.window_geometry(notice)[:2] != shown_at, 5)
+
+    SecondStart(run, "0.1 s after the first's notice showed", held, drag_notice_aside).end()
     expect(run.bed.window_shown(notice), "the first's notice closed")
     dismissed = run.dismiss(notice, "the first start's notice")
-    run.start_player()
     time.sleep(max(0.0, dismissed + 1.3 - time.monotonic()))
+    SecondStart(run, "1.3 s after the first's notice was dismissed", held).end()
     late = time.monotonic() - dismissed
-    # Within the pause all the same, where the player's start took longer.
-    expect(late < POINTER_PLACED - 1, f"the player took {late:.1f} s to start")
-    expect_second_start(run, f"{late:.1f} s after the first's notice was dismissed", held)
+    expect(late < POINTER_PLACED - 0.5, f"the second start in the pause ended {late:.1f} s after "
+           "the notice was dismissed: too late to tell the click on its box from a move")
+    run.start_player()
     clicks = run.player.wait_for_clicks(ticks, dismissed,
                                         FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed)

@@ -32,9 +32,8 @@ from firefox_player import FirefoxPlayer
 from gnome_bed import GnomeSession
 from notification_server import NotificationServer
 from timeline import FIRST_TICK, PERIOD, no_xwayland, sessions_it_works_in
-from wayland_session import (BOX_CLASS, dismiss_with_keys, expect_clicks,
-                             farewell_at_next_tick, run_scenario, start_to_video,
-                             watched_session)
+from wayland_session import (BOX_CLASS, expect_clicks, farewell_at_next_tick, run_scenario,
+                             start_to_video, watched_session)
 
 
 # --- scenarios ------------------------------------------------------------------------------
@@ -369,6 +368,14 @@ def sound_no_output(run):
         end_after_farewell(run, farewell, cues=(), late=1.0, by=by)
         expect(not run.player.buttons(since=moved),
                f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
+
+
+def dismiss_with_keys(run, box):
+    """Return pressed in the box through Xwayland's XTest, for when the user's remote-desktop
+    session cannot be had (it needs the bus)."""
+    run.bed.tool("xdotool", "windowfocus", "--sync", str(box))
+    run.bed.tool("xdotool", "key", "Return")
+    desktop.wait_until("the box to close on Return", lambda: not run.bed.window_shown(box), 5)
 
 
 def bus_killed(run):
