@@ -481,7 +481,8 @@ def wayland_refused(run, width, height):
     notice: its error box and standard error say why and how to get an X11 session, and it
     ends with exit code 1 without having moved the pointer or clicked. Each sign on its own;
     the Xwayland server's own signs are unit-tested (desktop_rules_test). The session's bus has
-    no GNOME on it, as the bus of a Wayland session of another desktop has none."""
+    no GNOME on it, as the bus of a Wayland session of another desktop has none. A start that
+    can run, made while a refusal shows, runs: the refusal is no Verrimot running."""
     cases = [
         ("WAYLAND_DISPLAY set", {"WAYLAND_DISPLAY": "wayland-0", "XDG_SESSION_TYPE": "x11"}),
         ("XDG_SESSION_TYPE wayland", {"WAYLAND_DISPLAY": "", "XDG_SESSION_TYPE": "wayland"}),
@@ -492,6 +493,8 @@ def wayland_refused(run, width, height):
         box, _ = run.wait_for_box(f"{name}: the refusal box", 30)
         expect_program_icon(run, box)
         expect(run.process.poll() is None, f"{name}: the program ended before the box closed")
+        if environment is cases[0][1]:
+            expect_runs_beside_a_refusal(run, name)
         run.dismiss(box, f"{name}: the refusal box")
         code, _ = run.wait_for_end(15, f"{name}: the program to end after the refusal")
         print(f"{name}: exit code {code}")
@@ -501,6 +504,27 @@ def wayland_refused(run, width, height):
         expect(desktop.pointer_position(run.display) == (10, 10), f"{name}: the pointer moved")
         expect(not run.clicks(), f"{name}: the program clicked: {run.clicks()}")
         expect_cues(run, [])
+
+
+def expect_runs_beside_a_refusal(run, name):
+    """A start made while a refused one shows why is not told that Verrimot runs: the refused
+    one let its claim on the desktop go. It shows its notice and, that dismissed, goes on into
+    its pause, where SIGTERM ends it before it moves anything."""
+    other = run.start_another(os.path.join(run.work, "stderr-beside.txt"))
+    box, _ = run.wait_for_box(f"{name}: the notice of a start beside the refusal", 30, others=1)
+    owner = desktop.window_property(run.display, box, "_NET_WM_PID")
+    expect(owner == str(other.pid), f"{name}: the new box is process {owner}'s, not the start "
+           f"beside the refusal's ({other.pid})")
+    desktop.dismiss_window(run.display, box)
+    desktop.wait_for_window_gone(run.display, box, 15, f"{name}: the notice to close on Return")
+    run.boxes_seen.remove(box)
+    # A start told that Verrimot runs would end at once.
+    time.sleep(1)
+    expect(other.poll() is None, f"{name}: the start beside the refusal ended with exit code "
+           f"{other.returncode} after its box: it was told that Verrimot runs")
+    other.terminate()
+    code = desktop.wait_for_exit(other, 5, f"{name}: the start beside the refusal to end")
+    expect(code == -signal.SIGTERM, f"{name}: exit status {code}, expected {-signal.SIGTERM}")
 
 
 def no_xtest(run, width, height):
@@ -822,14 +846,15 @@ def expect_no_display(args, name, env, reason):
     expect(done.stdout == "", f"{name}: the program wrote to standard output")
 
 
-def expect_second_start(run, when, others=0, pointer_still=False):
-    """Verrimot started once more while it runs: the new start shows its box (the box of that
-    process) beside the others boxes shown, and ends with code 0 once it is dismissed, having
-    said nothing on standard error; with pointer_still, the pointer has not moved meanwhile."""
+def expect_second_start(run, when, others=0, pointer_still=False, **environment):
+    """Verrimot started once more while it runs (in environment): the new start shows its box
+    (the box of that process) beside the others boxes shown, and ends with code 0 once it is
+    dismissed, having said nothing on standard error; with pointer_still, the pointer has not
+    moved meanwhile."""
     what = f"the second start {when}"
     pointer = desktop.pointer_position(run.display)
     stderr_path = os.path.join(run.work, "stderr-second.txt")
-    second = run.start_another(stderr_path)
+    second = run.start_another(stderr_path, **environment)
     box, _ = run.wait_for_box(f"the box of {what}", 30, others=others)
     owner = desktop.window_property(run.display, box, "_NET_WM_PID")
     expect(owner == str(second.pid), f"{what}: the new box is process {owner}'s, not the new "
@@ -886,6 +911,9 @@ def second_start(run, width, height):
     dismissed = run.dismiss(notice, "the first start's notice")
     time.sleep(max(0.0, dismissed + 1.3 - time.monotonic()))
     expect_second_start(run, "1.3 s after the first's notice was dismissed")
+    # One that would refuse the session it takes this for says that Verrimot runs all the same:
+    # it does, and the user asked for nothing else.
+    expect_second_start(run, "in a Wayland session's environment", WAYLAND_DISPLAY="wayland-0")
     point = desktop.click_point(width, height)
     placed = run.wait_for_pointer(point, POINTER_PLACED + WAIT, f"the pointer to jump to {point}")
     expect_about("pointer placed after the notice was dismissed", placed - dismissed,
