@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
         lnx::input::endWith(error.what(), false);
     }
     // Before the input path is chosen, since choosing it opens a compositor's session, a
-    // script or a virtual pointer: a second start must touch none of them. It says that
-    // Verrimot runs there, even in a session it would refuse: the user asked for one that runs.
+    // script or a virtual pointer: a second start touches none of them. It says that Verrimot
+    // runs even where it would refuse the session (its environment need not be the first
+    // one's): one does run there.
     std::optional<lnx::DesktopClaim> claim = lnx::claimDesktop(backend->display());
     // Before the notice: in a session where no path works the program would go on clicking
     // nothing, or clicking after the user meant it to stop.
