@@ -588,7 +588,12 @@ def second_start(run, held, ticks=3):
     run.start_player()
     clicks = run.player.wait_for_clicks(ticks, dismissed,
                                         FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
-    expect_clicks(run, clicks, dismissed)
+    expect_clicks_at_point(run, clicks)
+    # Each on the first start's time line, a late delivery (the player is a process on a busy
+    # machine too) within LATE of it; a second train would be clicks beside them.
+    for k, click in enumerate(clicks):
+        expect_about(f"click {k + 1} after the notice was dismissed", click[0] - dismissed,
+                     FIRST_TICK + k * PERIOD)
     every = run.player.clicks(dismissed)
     expect(len(every) == ticks, f"expected one train of {ticks} clicks by now: {every}")
     time.sleep(0.5)
