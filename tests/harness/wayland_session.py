@@ -442,20 +442,27 @@ def watched_session(run, ticks=4, step=(1, 0), slack=None):
     notifications = NotificationServer(run.processes, run.bed.env, run.work)
     before = run.folders.listing()
     dismissed = start_to_video(run)
-    point = run.bed.click_point()
     clicks = run.player.wait_for_clicks(ticks, dismissed,
                                         FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed, slack)
     expect_cues(run, ["act"])
+    move_to_farewell(run, clicks, step)
+    expect_nothing_written(run.folders, before, "the session")
+    notifications.expect_none("a session with Xwayland")
+
+
+def move_to_farewell(run, clicks, step=(1, 0)):
+    """Half a second after the last of clicks the user moves by step from the click point: the
+    next tick says farewell without clicking, and once it is dismissed the program ends with
+    code 0, having played both cues."""
     time.sleep(0.5)
     moved = time.monotonic()
+    point = run.bed.click_point()
     run.user.move(point[0] + step[0], point[1] + step[1])
     farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
     expect(not run.player.buttons(since=moved),
            f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
     end_after_farewell(run, farewell)
-    expect_nothing_written(run.folders, before, "the session")
-    notifications.expect_none("a session with Xwayland")
 
 
 def run_to_its_end(args, env, what, timeout=30):
@@ -596,14 +603,7 @@ def second_start(run, held, ticks=3):
                      FIRST_TICK + k * PERIOD)
     every = run.player.clicks(dismissed)
     expect(len(every) == ticks, f"expected one train of {ticks} clicks by now: {every}")
-    time.sleep(0.5)
-    moved = time.monotonic()
-    point = run.bed.click_point()
-    run.user.move(point[0] + 1, point[1])
-    farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
-    expect(not run.player.buttons(since=moved),
-           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
-    end_after_farewell(run, farewell)
+    move_to_farewell(run, clicks)
     # The player, a client of the compositor too, came after the first look.
     run.processes.stop(run.player.process)
     desktop.wait_until(f"the compositor to hold {before} again after the end",

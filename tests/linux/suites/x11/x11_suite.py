@@ -359,6 +359,21 @@ def expect_tick_times(presses, dismissed):
            f"{1000 * drift:.1f} ms after their due times: the ticks drift")
 
 
+def expect_train(run, ticks, dismissed, point):
+    """The clicks since the start, once there are ticks of them: a train of that many, no more,
+    at point, the first 8.5 s after the notice was dismissed and one a period after it without
+    drift, each received by the full-screen player where there is one. Returns them."""
+    run.listener.wait_for(f"{ticks} clicks", ticks, "release", dismissed,
+                          FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
+    pairs = run.clicks()
+    expect(len(pairs) == ticks, f"expected {ticks} clicks by now, saw {pairs}")
+    expect_clicks_at(pairs, point)
+    expect_tick_times([press for press, _ in pairs], dismissed)
+    if run.player:
+        expect_player_saw(run, pairs, point)
+    return pairs
+
+
 # --- the parts of a session -----------------------------------------------------------------
 
 
@@ -414,14 +429,7 @@ def session(run, width, height, step):
     not a file written all the while."""
     before = run.folders.listing()
     dismissed, point = start_to_click_point(run, (0, 0, width, height))
-    run.listener.wait_for(f"{TICKS} clicks", TICKS, "release", dismissed,
-                          FIRST_TICK + (TICKS - 1) * PERIOD + WAIT)
-    pairs = run.clicks()
-    expect(len(pairs) == TICKS, f"expected {TICKS} clicks by now, saw {pairs}")
-    expect_clicks_at(pairs, point)
-    expect_tick_times([press for press, _ in pairs], dismissed)
-    if run.player:
-        expect_player_saw(run, pairs, point)
+    pairs = expect_train(run, TICKS, dismissed, point)
     expect_cues(run, ["act"])
     moved = move_off(run, point, step)
     farewell, shown = run.wait_for_box("the farewell box after the pointer moved",
@@ -751,12 +759,7 @@ def wall_clock_steps(run, width, height):
         time.sleep(0.5)
         set_offset(seconds)
         print(f"wall clock stepped to {seconds:+d} s after tick {clicks}")
-    run.listener.wait_for(f"{ticks} clicks", ticks, "release", dismissed,
-                          FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
-    pairs = run.clicks()
-    expect(len(pairs) == ticks, f"expected {ticks} clicks by now, saw {pairs}")
-    expect_clicks_at(pairs, point)
-    expect_tick_times([press for press, _ in pairs], dismissed)
+    pairs = expect_train(run, ticks, dismissed, point)
     moved = move_off(run, point, (0, -1))
     farewell, shown = run.wait_for_box("the farewell box after the pointer moved",
                                        PERIOD + WAIT)
@@ -919,14 +922,7 @@ def second_start(run, width, height):
     expect_about("pointer placed after the notice was dismissed", placed - dismissed,
                  POINTER_PLACED)
     expect_answers_meanwhile(run)
-    ticks = 4
-    run.listener.wait_for(f"{ticks} clicks", ticks, "release", dismissed,
-                          FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
-    pairs = run.clicks()
-    expect(len(pairs) == ticks, f"expected one train of {ticks} clicks by now, saw {pairs}")
-    expect_clicks_at(pairs, point)
-    expect_tick_times([press for press, _ in pairs], dismissed)
-    expect_player_saw(run, pairs, point)
+    expect_train(run, 4, dismissed, point)
     moved = move_off(run, point, (0, 1))
     farewell, _ = run.wait_for_box("the farewell box after the pointer moved", PERIOD + WAIT)
     end_after_farewell(run, farewell)
