@@ -289,7 +289,8 @@ def gnome_session(args, work, ticks):
     from wayland_session import WaylandRun
 
     with desktop.Processes() as processes:
-        bed = GnomeSession(processes, work, monitors=(SCREEN,))
+        # Bare mutter, as the published figures were measured.
+        bed = GnomeSession(processes, work, monitors=(SCREEN,), shell=False)
         run = WaylandRun(processes, Options(args), work, bed)
         player = FirefoxPlayer(processes, bed, work, prompts=False)
         daemons = [bed.bus_process.pid, bed.pipewire.pid, bed.wireplumber.pid, bed.mutter.pid]

@@ -14,8 +14,13 @@ pkg_get_variable(verrimot_wayland_scanner wayland-scanner wayland_scanner)
 if(NOT verrimot_wayland_scanner)
     message(FATAL_ERROR "the Wayland paths need wayland-scanner (libwayland-bin)")
 endif()
-# wayland-protocols' folder, and its version: some protocols came with later releases.
+# For the function, wherever it is called from.
+set(verrimot_wayland_scanner ${verrimot_wayland_scanner} CACHE INTERNAL "wayland-scanner")
+# wayland-protocols' folder, and its version: some protocols came with later releases. The
+# folder also for the tests' own Wayland clients.
 pkg_get_variable(VERRIMOT_WAYLAND_PROTOCOLS_DATA wayland-protocols pkgdatadir)
+set(VERRIMOT_WAYLAND_PROTOCOLS_DATA ${VERRIMOT_WAYLAND_PROTOCOLS_DATA} CACHE INTERNAL
+    "wayland-protocols' folder")
 pkg_check_modules(VERRIMOT_WAYLAND_PROTOCOLS_PACKAGE QUIET wayland-protocols)
 # Where the code goes; also for the tests' own Wayland clients, in other folders of the build.
 set(VERRIMOT_WAYLAND_PROTOCOLS_DIR ${PROJECT_BINARY_DIR}/wayland-protocols CACHE INTERNAL

@@ -44,9 +44,9 @@ step "Format (.clang-format, clang-format-$llvm)"
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 "clang-format-$llvm" --dry-run --Werror "${sources[@]}"
 
-step "Python (pyflakes3): the suites, the harness and the benchmarks"
+step "Python (pyflakes3): the suites, the harness, the benchmarks and the tools"
 # Names used but never defined, imports and variables left unused, and the like; no style.
-mapfile -t scripts < <(git ls-files 'tests/*.py' 'bench/*.py')
+mapfile -t scripts < <(git ls-files 'tests/*.py' 'bench/*.py' 'tools/*.py')
 pyflakes3 "${scripts[@]}"
 
 step "Build (the test preset: verrimot, Verrimot.exe, the tests)"

@@ -17,6 +17,7 @@
 #include "platform/linux/linux_sound.h"
 #include "platform/linux/termination_signals.h"
 #include "platform/linux/timerfd_ticker.h"
+#include "platform/shared/pointer_placement.h"
 #include "runtime/controls.h"
 
 #include <map>
@@ -71,6 +72,8 @@ public:
     [[nodiscard]] bool hasInput() const { return input_ != nullptr; }
     // Presses or releases the primary button through the input path, remembering which.
     void setPrimaryButton(bool pressed);
+    // The program's own placement of the pointer, and where the compositor put it.
+    shared::PointerPlacement& placement() { return placement_; }
 
     // Undoes what the program set up outside itself (a pressed button, the input path's
     // session or script), lets go of the sound without waiting for it and closes the X
@@ -92,6 +95,7 @@ private:
     PrimaryMonitor primaryMonitor_;
     std::unique_ptr<input::Input> input_; // after the hooks its handlers are added to
     bool buttonHeld_ = false;
+    shared::PointerPlacement placement_;
     std::map<const platform::Timer*, Ticker> timers_;
     SoundPlayer player_; // last: let go of first
 };

@@ -2,8 +2,9 @@
 //
 // Window managers place a new window each by its own policy: openbox puts it in the top-left
 // corner, far from where the user looks at a full-screen video. So the box is centred on the
-// primary monitor, as Windows centres its boxes, and asks the window manager to keep it above
-// other windows and to give it the keyboard focus, so that the user's Return dismisses it.
+// monitor the program works on (the primary one, as Windows centres its boxes there), and asks
+// the window manager to keep it above other windows and to give it the keyboard focus, so that
+// the user's Return dismisses it.
 //
 // Where the input path says the compositor would keep a new window below a full-screen one
 // whatever it asks (sway), the box is an override-redirect window instead, which such a
@@ -13,13 +14,15 @@
 // Like a Windows message box, the box runs a loop of its own while it is open, which keeps
 // dispatching events and timer ticks.
 //
-// It is drawn at the desktop's scale (desktopScale(), linux_screen.h), the size other programs'
-// dialogs have there, and made to fit the primary monitor (box_layout.h).
+// It opens on the monitor that shows the output the program works on (boxMonitor(),
+// linux_screen.h), at the desktop's scale there (desktopScale()), the size other programs'
+// dialogs have there, and made to fit that monitor (box_layout.h).
 //
 // Implemented:
 //  [X] messageBox: information, warning, question and error icons, one OK button; Return,
-//      Escape and the window's close button dismiss it; at the desktop's scale, wholly on the
-//      primary monitor down to 320 x 200.
+//      Escape and the window's close button dismiss it; at the desktop's scale, wholly on its
+//      monitor down to 320 x 200; a box without a window manager's frame goes to another
+//      monitor when its own goes.
 // Not implemented:
 //  [ ] other buttons or answers: the program only ever asks for OK.
 #include "platform/linux/box_layout.h"
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -126,6 +130,12 @@ bool aboveFullScreenOnItsOwn() {
     return lnx::backend().hasInput() && lnx::backend().input().boxesAboveFullScreen();
 }
 
+void makeWayForBox() {
+    if (lnx::backend().hasInput()) {
+        lnx::backend().input().beforeBoxShows();
+    }
+}
+
 struct PropertyOf {
     Window window;
     Atom atom;
@@ -178,13 +188,31 @@ void keepAboveAndFocus(const Fl_Window& box) {
     XFlush(display);
 }
 
+// A box that no window manager places, whose monitor has gone (the output unplugged or turned
+// off), would stay where that monitor was, beyond the screen and out of the user's reach: it
+// goes to the middle of the monitor the boxes open on now.
+void followMonitor(Fl_Window& box, lnx::MonitorArea& shownOn, std::uint64_t& layoutSeen) {
+    lnx::PrimaryMonitor& monitors = lnx::backend().primaryMonitor();
+    const lnx::MonitorArea& primary = monitors.area(); // current as of the events just handled
+    if (monitors.changes() == layoutSeen) {
+        return;
+    }
+    layoutSeen = monitors.changes();
+    if (shownOn == primary || monitors.named(monitors.nameOf(shownOn))) {
+        return;
+    }
+    shownOn = lnx::boxMonitor();
+    box.position(shownOn.x + std::max(0, (shownOn.width - box.w()) / 2),
+                 shownOn.y + std::max(0, (shownOn.height - box.h()) / 2));
+}
+
 } // namespace
 
 namespace platform {
 
 int messageBox(std::string_view text, std::int32_t style, std::string_view title) {
     const std::string label = labelText(text);
-    const lnx::MonitorArea primary = lnx::backend().primaryMonitor().area();
+    lnx::MonitorArea monitor = lnx::boxMonitor();
     const lnx::BoxLayout layout = lnx::layoutBox(
         [&label](int fontSize, int widthLimit) {
             fl_font(FL_HELVETICA, fontSize);
@@ -193,7 +221,7 @@ int messageBox(std::string_view text, std::int32_t style, std::string_view title
             fl_measure(label.c_str(), width, height, 0);
             return lnx::TextSize{width, height};
         },
-        lnx::desktopScale(), {primary.x, primary.y, primary.width, primary.height});
+        lnx::desktopScale(monitor), {monitor.x, monitor.y, monitor.width, monitor.height});
     const lnx::BoxMetrics& m = layout.metrics;
 
     const bool ownFrame = aboveFullScreenOnItsOwn();
@@ -239,15 +267,20 @@ int messageBox(std::string_view text, std::int32_t style, std::string_view title
     box.set_modal();
     box.size_range(width, height, width, height);
     // The own title bar goes where a window manager's title would, above the laid-out box.
-    box.position(layout.window.x, std::max(primary.y, layout.window.y - top));
+    box.position(layout.window.x, std::max(monitor.y, layout.window.y - top));
+    makeWayForBox();
     box.show();
     if (ownFrame) {
         nameAndFocus(box, std::string(title));
     } else {
         keepAboveAndFocus(box);
     }
+    std::uint64_t layoutSeen = lnx::backend().primaryMonitor().changes();
     while (box.shown()) {
         Fl::wait();
+        if (ownFrame) {
+            followMonitor(box, monitor, layoutSeen);
+        }
     }
     constexpr int answerOk = 1;
     return answerOk;

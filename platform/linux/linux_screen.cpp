@@ -20,7 +20,9 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 #include <X11/extensions/Xrandr.h>
 
@@ -29,6 +31,20 @@ namespace {
 
 struct MonitorsDeleter {
     void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
+};
+
+// RandR 1.5's monitors, as the server has them now.
+class MonitorList {
+public:
+    MonitorList(Display* display, Window root)
+        : monitors_(XRRGetMonitors(display, root, True, &count_)) {}
+    [[nodiscard]] std::span<const XRRMonitorInfo> all() const {
+        return {monitors_.get(), monitors_ ? static_cast<std::size_t>(count_) : 0};
+    }
+
+private:
+    int count_ = 0; // before monitors_, whose making sets it
+    std::unique_ptr<XRRMonitorInfo, MonitorsDeleter> monitors_;
 };
 
 double dotsPerInch(Display* display) {
@@ -80,12 +96,26 @@ double gdkScale() {
 
 } // namespace
 
-double desktopScale() {
+MonitorArea boxMonitor() {
+    Backend& current = backend();
+    PrimaryMonitor& monitors = current.primaryMonitor();
+    const std::string output = current.hasInput() ? current.input().boxesOutput() : std::string();
+    if (!output.empty()) {
+        if (const std::optional<MonitorArea> shown = monitors.named(output)) {
+            return *shown;
+        }
+    }
+    return monitors.area();
+}
+
+double desktopScale(const MonitorArea& monitor) {
     constexpr double standardDpi = 96.0;
     constexpr double largest = 4.0;
     const double x11 = std::max(dotsPerInch(backend().display()) / standardDpi, gdkScale());
-    const double compositor =
-        backend().hasInput() ? backend().input().xPixelsPerLogicalPixel() : 1.0;
+    const double compositor = backend().hasInput()
+                                  ? backend().input().xPixelsPerLogicalPixel(
+                                        {backend().primaryMonitor().nameOf(monitor), monitor.width})
+                                  : 1.0;
     const double scale = std::max(x11, std::isfinite(compositor) ? compositor : 1.0);
     return std::clamp(scale, 1.0, largest);
 }
@@ -123,6 +153,32 @@ const MonitorArea& PrimaryMonitor::area() {
         refresh();
     }
     return area_;
+}
+
+std::optional<MonitorArea> PrimaryMonitor::named(std::string_view name) {
+    if (!monitorList_ || name.empty()) {
+        return std::nullopt;
+    }
+    const Atom wanted = XInternAtom(display_, std::string(name).c_str(), True);
+    if (wanted == None) {
+        return std::nullopt; // no monitor was ever named so
+    }
+    const MonitorList monitors(display_, root_);
+    const std::span<const XRRMonitorInfo> list = monitors.all();
+    const auto found = std::ranges::find_if(
+        list, [wanted](const XRRMonitorInfo& monitor) { return monitor.name == wanted; });
+    if (found == list.end()) {
+        return std::nullopt;
+    }
+    return MonitorArea{found->x, found->y, found->width, found->height, found->name};
+}
+
+std::string PrimaryMonitor::nameOf(const MonitorArea& monitor) {
+    if (monitor.name == None) {
+        return {};
+    }
+    const std::unique_ptr<char, decltype(&XFree)> name(XGetAtomName(display_, monitor.name), XFree);
+    return name ? std::string(name.get()) : std::string();
 }
 
 void PrimaryMonitor::handle(const XEvent& event) {
@@ -174,12 +230,10 @@ bool PrimaryMonitor::layoutChangeQueued() {
 }
 
 void PrimaryMonitor::refresh() {
+    ++changes_;
     if (monitorList_) {
-        int count = 0;
-        const std::unique_ptr<XRRMonitorInfo, MonitorsDeleter> monitors(
-            XRRGetMonitors(display_, root_, True, &count));
-        const std::span<const XRRMonitorInfo> list(monitors.get(),
-                                                   monitors ? static_cast<std::size_t>(count) : 0);
+        const MonitorList monitors(display_, root_);
+        const std::span<const XRRMonitorInfo> list = monitors.all();
         const auto marked = std::ranges::find_if(
             list, [](const XRRMonitorInfo& monitor) { return monitor.primary != 0; });
         const auto atOrigin = std::ranges::find_if(

@@ -8,6 +8,11 @@
 
 #include "platform/linux/fltk_event_hooks.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include <X11/Xlib.h>
 
 namespace lnx {
@@ -37,6 +42,14 @@ public:
     // sit in Xlib's queue, read in while a reply was awaited (the pointer's position, say), until
     // FLTK dispatches it after the running handler; such a change is taken at once.
     const MonitorArea& area();
+    // The RandR monitor of that name (Xwayland names the one that shows a compositor's output
+    // after the output), asked of the server now; nothing when there is none.
+    std::optional<MonitorArea> named(std::string_view name);
+    // A monitor's RandR name, empty for the whole screen.
+    std::string nameOf(const MonitorArea& monitor);
+    // How many layout changes have been taken in: a look at the monitors is due only when this
+    // has changed.
+    [[nodiscard]] std::uint64_t changes() const { return changes_; }
 
 private:
     void handle(const XEvent& event);
@@ -51,13 +64,18 @@ private:
     // The newest layout change already taken from the queue, by its request serial, so that
     // its dispatch later does not ask again.
     unsigned long takenThrough_ = 0;
+    std::uint64_t changes_ = 0;
     MonitorArea area_;
 };
 
-// How many times larger than at 100 % the desktop draws its dialogs, 1 to 4: in an X11 session
-// from Xft.dpi over 96 (desktops at 200 % set it to 192) or GDK_SCALE where that is set, and in
-// a Wayland session from the X pixels per logical pixel the compositor gives X clients on the
-// primary monitor, where they draw in the monitor's device pixels; whichever is the larger.
-double desktopScale();
+// The X monitor the boxes open on: the one that shows the output the input path works on, else
+// the primary monitor.
+MonitorArea boxMonitor();
+
+// How many times larger than at 100 % the desktop draws its dialogs on an X monitor, 1 to 4: in
+// an X11 session from Xft.dpi over 96 (desktops at 200 % set it to 192) or GDK_SCALE where that
+// is set, and in a Wayland session from the X pixels per logical pixel the compositor gives X
+// clients there, where they draw in the output's device pixels; whichever is the larger.
+double desktopScale(const MonitorArea& monitor);
 
 } // namespace lnx

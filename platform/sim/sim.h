@@ -68,6 +68,11 @@ struct World {
     World& movePointerAt(double time, platform::Point to);
     World& inputAt(double time, std::string what); // a press, wheel turn or key: no move
     World& refusePointerReadsFrom(double time);
+    // The system's placement of the pointer: this far off the point asked for (a compositor's
+    // rounding), or, the first count times, not made at all though it says it was (Wine's X11
+    // driver without its grab).
+    World& placePointerOff(platform::Point off);
+    World& refusePlacements(int count);
     // Makes every blocking wait return after at most this long, as real waits may wake early.
     World& wakeWaitsEarly(double maxWait);
     World& removeResource(std::string_view type, std::string_view name);
@@ -82,6 +87,8 @@ struct World {
     std::map<int, double> boxDelays;
     std::optional<int> failingBox;
     double refuseReadsFrom = never;
+    platform::Point placementOff{};
+    int placementRefusals = 0;
     double maxWait = never;
 };
 

@@ -1,6 +1,7 @@
 // The simulated desktop's state while a Session lives, shared by the files of this backend.
 #pragma once
 
+#include "platform/shared/pointer_placement.h"
 #include "platform/sim/sim.h"
 #include "runtime/controls.h"
 
@@ -46,6 +47,7 @@ struct State {
     std::vector<ArmedTimer> timers;
     std::vector<std::pair<const platform::Timer*, std::string>> timerNames;
     std::optional<PlayingCue> cue;
+    shared::PointerPlacement placement;
     std::function<Snapshot()> snapshot;
     Trace trace;
 

@@ -46,6 +46,16 @@ World& World::refusePointerReadsFrom(double time) {
     return *this;
 }
 
+World& World::placePointerOff(platform::Point off) {
+    placementOff = off;
+    return *this;
+}
+
+World& World::refusePlacements(int count) {
+    placementRefusals = count;
+    return *this;
+}
+
 World& World::wakeWaitsEarly(double seconds) {
     maxWait = seconds;
     return *this;

@@ -2,6 +2,8 @@
 // platform/win32 includes this: the logic only knows platform/platform.h.
 #pragma once
 
+#include "platform/shared/pointer_placement.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +40,8 @@ struct Backend {
     // the screen on, and whether the layout has changed since (for good, once it has).
     std::optional<PrimaryMonitor> measured;
     bool layoutChanged = false;
+    // The program's own placement of the pointer, and where Windows put it.
+    shared::PointerPlacement placement;
 };
 
 PrimaryMonitor currentPrimaryMonitor();

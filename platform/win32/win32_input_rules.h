@@ -25,19 +25,4 @@ constexpr std::uint32_t primaryButtonFlags(std::uint32_t flags, bool buttonsSwap
     return (flags & ~buttons) | left << 2 | right >> 2;
 }
 
-// SetCursorPos across monitors of different size or DPI can stop short of the target in one
-// call; read the position back and set it once more if it differs. Returns whether the system
-// took the move.
-template <class Point, class Set, class Get>
-bool placePointer(std::int32_t x, std::int32_t y, Set setCursorPos, Get getCursorPos) {
-    if (!setCursorPos(x, y)) {
-        return false;
-    }
-    Point at{};
-    if (getCursorPos(at) && (at.x != x || at.y != y)) {
-        return setCursorPos(x, y);
-    }
-    return true;
-}
-
 } // namespace win32

@@ -248,14 +248,16 @@ def login_environment(env, work, home):
 class SessionBus:
     """A session bus of the test's own: dbus-daemon --session, stopped with the test's
     Processes. Services it starts on demand (xfwm4's settings daemon xfconfd, dconf) run with
-    env. .address is what DBUS_SESSION_BUS_ADDRESS must hold to reach it."""
+    env. .address is what DBUS_SESSION_BUS_ADDRESS must hold to reach it. config: a bus
+    configuration file to run instead of the session bus's (a system bus of the test's own)."""
 
-    def __init__(self, processes, env, address=None, log=None, timeout=10.0):
+    def __init__(self, processes, env, address=None, log=None, timeout=10.0, config=None):
         address = address or "unix:tmpdir=" + tempfile.gettempdir()
+        kind = f"--config-file={config}" if config else "--session"
         read_end, write_end = os.pipe()
         try:
             self.process = processes.start(
-                ["dbus-daemon", "--session", "--nofork", f"--address={address}",
+                ["dbus-daemon", kind, "--nofork", f"--address={address}",
                  f"--print-address={write_end}"],
                 env=env, stdout=log, stderr=log if log is not None else subprocess.DEVNULL,
                 pass_fds=(write_end,))

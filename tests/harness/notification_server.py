@@ -113,9 +113,10 @@ def serve(log_path, mute):
                              Gio.DBusCallFlags.NONE, 5000, None).unpack()
 
     # The monitor's copies come on GDBus's own thread: each is written down there, at once.
+    # Only the calls to the name: GNOME Shell's server passes each on to the shell itself.
     def on_message(connection, message, incoming):
         if (incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL
-                and message.get_member() == "Notify"):
+                and message.get_member() == "Notify" and message.get_destination() == NAME):
             with open(log_path, "a") as log:
                 log.write(json.dumps(dict(zip(FIELDS, message.get_body().unpack()))) + "\n")
         if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL:

@@ -3,11 +3,16 @@ that logs every button press and release it receives, as a video page in a brows
 receive the clicks.
 
     GDK_BACKEND=wayland python3 wayland_player.py [--motion] [--hide-pointer] [--animate]
+                                                  [--monitor-at=X,Y] [--windowed]
 
 Prints one line per event, each starting with CLOCK_MONOTONIC seconds: "size W H" when the
 full-screen window gets its size, and "press B X Y" or "release B X Y" for each button event,
-with the button and the position in the window, which is the monitor's own pixels since the
-window covers the monitor; with --motion also "motion X Y" for each move of the pointer over it.
+with the button and the position in the window (its logical pixels, to a hundredth, as the
+compositor gives them), which is the monitor's own since the window covers the monitor; with
+--motion also "motion X Y" for each move of the pointer over it. --monitor-at makes it full
+screen on the monitor at that point of the desktop's logical layout, not where the compositor
+would put it; --windowed leaves it a window as the compositor places it (a tiling one fills the
+monitor), not full screen.
 With --hide-pointer it hides the pointer over the video as streaming players do: a second after
 the pointer last moved over it (a blank cursor: "pointer hidden"), shown again by the next move
 ("pointer shown"). With --animate the window paints a new picture 30 times a second, as a
@@ -68,24 +73,25 @@ def main():
         return 1
     window = Gtk.Window(title="Player")
     motion = "--motion" in sys.argv[1:]
+    windowed = "--windowed" in sys.argv[1:]
     window.add_events(Gdk.EventMask.BUTTON_PRESS_MASK | Gdk.EventMask.BUTTON_RELEASE_MASK
                       | (Gdk.EventMask.POINTER_MOTION_MASK if motion else 0))
     kinds = {Gdk.EventType.BUTTON_PRESS: "press", Gdk.EventType.BUTTON_RELEASE: "release"}
 
     def on_button(_widget, event):
         if event.type in kinds:
-            log(kinds[event.type], event.button, round(event.x), round(event.y))
+            log(kinds[event.type], event.button, f"{event.x:.2f}", f"{event.y:.2f}")
         return True
 
     def on_configure(_widget, event):
         # The window's size as it changes: the full screen one comes after the first map.
         state = window.get_window().get_state() if window.get_window() is not None else 0
-        if state & Gdk.WindowState.FULLSCREEN:
+        if state & Gdk.WindowState.FULLSCREEN or windowed:
             log("size", event.width, event.height)
         return False
 
     def on_motion(_widget, event):
-        log("motion", round(event.x), round(event.y))
+        log("motion", f"{event.x:.2f}", f"{event.y:.2f}")
         return True
 
     if motion:
@@ -112,7 +118,17 @@ def main():
     window.connect("destroy", Gtk.main_quit)
     if "--hide-pointer" in sys.argv[1:]:
         hide_pointer_when_still(window)
-    window.fullscreen()
+    at = next((arg.split("=", 1)[1] for arg in sys.argv[1:] if arg.startswith("--monitor-at=")),
+              None)
+    if at is not None and not windowed:
+        x, y = (int(n) for n in at.split(","))
+        display = Gdk.Display.get_default()
+        monitor = display.get_monitor_at_point(x, y)
+        index = next(i for i in range(display.get_n_monitors())
+                     if display.get_monitor(i) == monitor)
+        window.fullscreen_on_monitor(window.get_screen(), index)
+    elif not windowed:
+        window.fullscreen()
     window.show_all()
     Gtk.main()
     return 0

@@ -207,10 +207,12 @@ class Player(ButtonLog):
     it too)."""
 
     def __init__(self, processes, bed, work, motion=False, hide_pointer=False, bus=True,
-                 animate=False):
+                 animate=False, monitor_at=None, windowed=False):
         """hide_pointer: hides the pointer as streaming players do (wayland_player.py); bus:
         False for a player that does not use the session bus (GTK ends with its bus, where
-        a browser would not); animate: repaints as a playing video does."""
+        a browser would not); animate: repaints as a playing video does; monitor_at: (x, y) of
+        the desktop's logical layout, full screen on the monitor there; windowed: not full
+        screen."""
         self.log_path = os.path.join(work, "player.log")
         env = dict(bed.env, GDK_BACKEND="wayland")
         if not bus:
@@ -219,6 +221,8 @@ class Player(ButtonLog):
         argv += ["--motion"] if motion else []
         argv += ["--hide-pointer"] if hide_pointer else []
         argv += ["--animate"] if animate else []
+        argv += [f"--monitor-at={monitor_at[0]},{monitor_at[1]}"] if monitor_at else []
+        argv += ["--windowed"] if windowed else []
         with open(self.log_path, "w") as log:
             self.process = processes.start(argv, env=env, stdout=log, stderr=subprocess.STDOUT)
         self.width, self.height = desktop.wait_until(
@@ -227,6 +231,11 @@ class Player(ButtonLog):
     def _lines(self):
         with open(self.log_path) as log:
             return [line.split() for line in log if line.endswith("\n")]
+
+    def size_now(self):
+        """The window's size as it last changed: a compositor may show a full-screen window at a
+        passing size first (mutter 51 does, with two monitors)."""
+        return self._size()
 
     def _size(self):
         if self.process.poll() is not None:
@@ -241,12 +250,15 @@ class Player(ButtonLog):
                 if len(f) == 3 and f[1] == "pointer" and float(f[0]) >= since]
 
     def motions(self):
-        """(x, y) of each move of the pointer over the window (with motion)."""
-        return [(int(f[2]), int(f[3])) for f in self._lines() if len(f) == 4 and f[1] == "motion"]
+        """(x, y) of each move of the pointer over the window (with motion), in its logical
+        pixels."""
+        return [(float(f[2]), float(f[3])) for f in self._lines()
+                if len(f) == 4 and f[1] == "motion"]
 
     def buttons(self, since=float("-inf")):
-        """(time, kind, button, (x, y)) of each press and release at or after since."""
-        return [(float(f[0]), f[1], int(f[2]), (int(f[3]), int(f[4]))) for f in self._lines()
+        """(time, kind, button, (x, y)) of each press and release at or after since, (x, y) in
+        the window's logical pixels."""
+        return [(float(f[0]), f[1], int(f[2]), (float(f[3]), float(f[4]))) for f in self._lines()
                 if len(f) == 5 and f[1] in ("press", "release") and float(f[0]) >= since]
 
 class WaylandRun:
@@ -434,14 +446,72 @@ def farewell_at_next_tick(run, clicks, what):
     return farewell
 
 
-def watched_session(run, ticks=4, step=(1, 0), slack=None):
+def parse_scale_row(name, prefix):
+    """A scale row's name, PREFIX-WIDTHxHEIGHT-SCALE[-native] (scale as a factor, 1.75, or a
+    percentage, 175): ((width, height), scale, native), or None for another name."""
+    found = re.fullmatch(re.escape(prefix) + r"-(\d+)x(\d+)-([\d.]+)(-native)?", name)
+    if found is None:
+        return None
+    value = float(found.group(3))
+    return ((int(found.group(1)), int(found.group(2))), value / 100 if value >= 10 else value,
+            found.group(4) is not None)
+
+
+def first_click(run, pointer_at=None):
+    """At a resolution and a scale: after the program's placement the compositor has the
+    pointer at the click point, and the first tick clicks there, taking that for unmoved: within
+    a pixel of the user's coordinates where they are device pixels, which a compositor may
+    round to its logical ones (sway and labwc keep the pointer a device pixel off at some
+    fractional scales), exactly where they are the player's logical pixels. pointer_at() is
+    where the compositor says the pointer is, in the user's coordinates; the click must then land
+    where the player last saw the pointer (a full-screen window need not lie at the output's
+    very origin at a fractional scale, so the player's own coordinates are not the output's).
+    By default the player's last motion is where the pointer is. The program is then ended from
+    outside."""
+    run.player_options["motion"] = True
+    dismissed = start_to_video(run)
+    clicks = run.player.wait_for_clicks(1, dismissed, FIRST_TICK + WAIT)
+    point = run.bed.click_point()
+    scale = run.bed.player_scale
+    slack = 0 if scale == 1 else 1
+    motions = run.player.motions()
+    expect(motions, "the player saw no motion of the pointer")
+    last = motions[-1]
+    seen = pointer_at() if pointer_at is not None else (last[0] * scale, last[1] * scale)
+    print(f"the click point {point} at {scale:g} of the user's pixels to the player's; the "
+          f"pointer at {seen} ({last} of the player); the first click at {clicks[0][3]} of the "
+          "player")
+    expect(seen is not None and abs(seen[0] - point[0]) <= slack + 0.01
+           and abs(seen[1] - point[1]) <= slack + 0.01,
+           f"the compositor has the pointer at {seen}, not at {point} (within {slack})")
+    expect_about("first click after the notice was dismissed", clicks[0][0] - dismissed,
+                 FIRST_TICK)
+    for _, _, button, position in clicks:
+        expect(button == 1, f"the player saw button {button}, not the primary button 1")
+        if pointer_at is not None:
+            expect(abs(position[0] - last[0]) <= 0.01 and abs(position[1] - last[1]) <= 0.01,
+                   f"the click landed at {position} of the player, not where it saw the "
+                   f"pointer, {last}")
+            continue
+        landed = (position[0] * scale, position[1] * scale)
+        expect(abs(landed[0] - point[0]) <= slack + 0.01
+               and abs(landed[1] - point[1]) <= slack + 0.01,
+               f"the click landed at {position} of the player, {landed[0]:.2f},{landed[1]:.2f} "
+               f"of the user's pixels, not at {point} (within {slack})")
+    run.process.send_signal(signal.SIGTERM)
+    code, _ = run.wait_for_end(5, "the program to end on SIGTERM")
+    expect(code == -signal.SIGTERM, f"exit status {code} on SIGTERM")
+
+
+def watched_session(run, ticks=4, step=(1, 0), slack=None, start=start_to_video):
     """Notice, clicks on the native Wayland window at the click point, a move by step that the
     next tick notices without clicking, the farewell above the full-screen window, the closing
     cue and the end with code 0; and not a file written all the while, nor a notification
-    sent: the boxes say it all."""
+    sent: the boxes say it all. start(run) takes it to the video, returning when the notice was
+    dismissed."""
     notifications = NotificationServer(run.processes, run.bed.env, run.work)
     before = run.folders.listing()
-    dismissed = start_to_video(run)
+    dismissed = start(run)
     clicks = run.player.wait_for_clicks(ticks, dismissed,
                                         FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed, slack)

@@ -24,12 +24,18 @@ forky and unstable):
   socket the compositor holds.
 
 WlrUser stands for the person at the desktop: a virtual pointer client of its own (wlr_user.cpp)
-with a pointer bound to each output, moving and clicking in an output's device pixels. The bed's
-clients get XDG_SESSION_TYPE=wayland and the compositor's XDG_CURRENT_DESKTOP.
+with a pointer bound to each output, moving and clicking in an output's device pixels, and
+seeing where the compositor says the pointer is, as the program does. The bed's clients get
+XDG_SESSION_TYPE=wayland and the compositor's XDG_CURRENT_DESKTOP.
+
+The bed's video output (.video, HEADLESS-1 unless a scenario says otherwise) is the one the
+user watches the video on: the one the program must work on. Its size is .user_size, its X
+monitor (Xwayland names its monitors after the outputs) the one the boxes must open on.
 """
 
 import glob
 import json
+import math
 import os
 import pwd
 import re
@@ -76,6 +82,8 @@ class WlrSession(SessionBed, XwaylandSide):
 
     def __init__(self, processes, work, user, compositor="sway", outputs=1, xwayland=True):
         self.xwayland = xwayland
+        self.video = MAIN_OUTPUT
+        self.places = {}  # each output's place in the logical layout, as the bed set it
         account = pwd.getpwnam(COMPOSITOR_USER)
         # The compositor's user must reach its runtime folder through the test's own.
         os.chmod(work, 0o711)
@@ -175,32 +183,96 @@ class WlrSession(SessionBed, XwaylandSide):
     def _place_outputs(self):
         """Each output 1920x1080 (the headless backend makes 1280x720 ones), side by side from
         HEADLESS-1 at the origin."""
+        self.lay_out([(name, 1920, 1080, 1.0) for name in sorted(self.outputs)])
+
+    def lay_out(self, outputs):
+        """Sets each output's mode and scale, [(name, width, height, scale)], side by side in
+        that order from the origin of the logical layout, as a display settings page does."""
         x = 0
-        for name in sorted(self.outputs):
-            self.randr("--output", name, "--custom-mode", "1920x1080", "--pos", f"{x},0")
-            x += 1920
-        self._refresh()
+        for name, width, height, scale in outputs:
+            self.randr("--output", name, "--custom-mode", f"{width}x{height}", "--scale",
+                       f"{scale:g}", "--pos", f"{x},0")
+            self.places[name] = (x, 0)
+            if name == self.video:
+                self.scale = self.player_scale = scale
+            x += math.ceil(width / scale)
+        desktop.wait_until("the outputs' new modes",
+                           lambda: all(self._refresh_all().get(name) == (width, height)
+                                       for name, width, height, _ in outputs), 5, 0.1)
 
     def set_scale(self, scale):
-        """Sets the main output's scale, as a display settings page does; the player then gets
+        """Sets the video output's scale, as a display settings page does; the player then gets
         logical pixels of 1/scale of the device pixels the pointer moves in."""
-        self.randr("--output", MAIN_OUTPUT, "--scale", f"{scale:g}")
+        self.randr("--output", self.video, "--scale", f"{scale:g}")
         self.scale = self.player_scale = scale
         print(f"the output: {self.user_size[0]}x{self.user_size[1]} device pixels at scale "
               f"{scale:g}; in Xwayland {self.x_primary()}")
 
     def set_mode(self, width, height):
-        """Changes the main output's resolution, as a display settings page does; the user then
+        """Changes the video output's resolution, as a display settings page does; the user then
         moves in the new device pixels."""
-        self.randr("--output", MAIN_OUTPUT, "--custom-mode", f"{width}x{height}")
-        desktop.wait_until(f"{MAIN_OUTPUT} to be {width}x{height}",
+        self.randr("--output", self.video, "--custom-mode", f"{width}x{height}")
+        desktop.wait_until(f"{self.video} to be {width}x{height}",
                            lambda: self._refresh() == (width, height), 5, 0.1)
 
-    def _refresh(self):
+    def unplug(self, name):
+        """The output unplugged, as a monitor's cable pulled out: gone from the compositor (sway's
+        headless outputs can be; labwc's cannot)."""
+        sockets = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+        expect(sockets, "sway has no IPC socket")
+        done = subprocess.run(["swaymsg", "-s", os.path.join(self.runtime, sockets[0]), "output",
+                               name, "unplug"], env=self.env, capture_output=True, text=True,
+                              timeout=desktop.TOOL_TIMEOUT, stdin=subprocess.DEVNULL)
+        expect(done.returncode == 0, f"swaymsg output {name} unplug failed: {done.stdout}"
+               f"{done.stderr}")
+        self._output_gone(name)
+
+    def disable(self, name):
+        """The output turned off in the display settings: gone from the compositor's outputs."""
+        self.randr("--output", name, "--off")
+        self._output_gone(name)
+
+    def _output_gone(self, name):
+        desktop.wait_until(f"{name} to go", lambda: name not in self._refresh_all(), 5, 0.1)
+        desktop.wait_until(f"Xwayland's monitor {name} to go",
+                           lambda: name not in self.tool("xrandr", "--listmonitors"), 5, 0.1)
+
+    def where(self, name=None):
+        """Where the compositor says the pointer is on the output (the video output by default),
+        in its device pixels, as a cursor session tells the program; None where it says
+        nothing (the pointer elsewhere, or hidden)."""
+        return self.user.where(name or self.video)
+
+    def sandboxed_env(self):
+        """The environment of a client that a security context limits, as a Flatpak's is: its
+        WAYLAND_DISPLAY is a socket the compositor made for the sandbox."""
+        path = os.path.join(self.runtime, "sandboxed-wayland")
+        self.user.sandbox(path)
+        return dict(self.env, WAYLAND_DISPLAY=path)
+
+    def x_primary_area(self):
+        """The video output's monitor in Xwayland's pixels, (x, y, width, height): Xwayland
+        names its monitors after the outputs, and the program's boxes open there."""
+        out = self.tool("xrandr", "--listmonitors")
+        for name, width, height, x, y in re.findall(
+                r"\s\+\*?(\S+)\s+(\d+)/-?\d+x(\d+)/-?\d+\+(-?\d+)\+(-?\d+)\s", out + " "):
+            if name == self.video:
+                return int(x), int(y), int(width), int(height)
+        raise Failure(f"Xwayland has no monitor {self.video}: {out}")
+
+    def logical_place(self, name=None):
+        """Where the output (the video output by default) is in the logical layout."""
+        return self.places.get(name or self.video, (0, 0))
+
+    def _refresh_all(self):
         self.user.refresh()
         self.outputs = self.user.outputs
-        self.user_size = self.outputs[MAIN_OUTPUT]
-        return self.user_size
+        if self.video in self.outputs:
+            self.user_size = self.outputs[self.video]
+        return self.outputs
+
+    def _refresh(self):
+        return self._refresh_all()[self.video]
 
     def pointers(self):
         """The pointer devices sway has (swaymsg get_inputs), the virtual pointers of the user and
@@ -220,7 +292,7 @@ class WlrSession(SessionBed, XwaylandSide):
                       if device.get("type") == "pointer")
 
     def logical_width(self):
-        """The main output's width in logical pixels: its device pixels over its scale."""
+        """The video output's width in logical pixels: its device pixels over its scale."""
         return self.user_size[0] / self.scale
 
     def new_user(self):
@@ -230,7 +302,7 @@ class WlrSession(SessionBed, XwaylandSide):
 class WlrUser(Hand):
     """The person at the desktop, moving and clicking through virtual pointers of its own, one
     bound to each output, in that output's device pixels. .outputs maps each output's name to
-    its size; move, glide and click are on the main output (HEADLESS-1)."""
+    its size; move, glide and click are on the bed's video output."""
 
     def __init__(self, bed, process=None):
         self.bed = bed
@@ -263,7 +335,7 @@ class WlrUser(Hand):
 
     @property
     def size(self):
-        return self.outputs[MAIN_OUTPUT]
+        return self.outputs[self.bed.video]
 
     def _send(self, command):
         """Sends command; returns when the compositor has it (the CLOCK_MONOTONIC time)."""
@@ -277,7 +349,17 @@ class WlrUser(Hand):
         return self._send(f"move {self.index[output]} {round(x)} {round(y)}")
 
     def move(self, x, y):
-        return self.move_on(MAIN_OUTPUT, x, y)
+        return self.move_on(self.bed.video, x, y)
+
+    def where(self, output):
+        self.process.stdin.write(f"where {self.index[output]}\n")
+        answer = self.process.stdout.readline().split()
+        if answer[1:2] != ["ok"]:
+            raise Failure(f"the scripted user could not tell where the pointer is: {answer}")
+        return (int(answer[3]), int(answer[4])) if answer[2] == "at" else None
+
+    def sandbox(self, path):
+        self._send(f"sandbox {path}")
 
     def close(self):
         """The user stays for the bed's whole life; the bed's Processes end it."""

@@ -8,9 +8,15 @@
 //
 // Says "ready N" and then "output I NAME W H" for each output (its device pixels); reads one
 // command a line on standard input: "move I X Y" (output I's device pixels), "press", "release",
-// "outputs" (the list again, for a changed layout), "quit"; answers each with
-// "<CLOCK_MONOTONIC seconds> ok" once the compositor has it, or "failed <why>".
-#include "ext-image-capture-source-v1-client.h" // for the generated code's interfaces
+// "outputs" (the list again, and new pointers, for a changed layout), "where I" (where the
+// compositor says the pointer is on output I, as a cursor session of image copy capture tells a
+// client: the answer's last words are "at X Y", or "nowhere"), "sandbox PATH" (a security context
+// of the compositor's, listening on PATH: a client connecting there is a sandboxed one, as a
+// Flatpak is), "quit"; answers each with "<CLOCK_MONOTONIC seconds> ok" once the compositor has it,
+// or "failed <why>".
+#include "ext-image-capture-source-v1-client.h"
+#include "ext-image-copy-capture-v1-client.h"
+#include "security-context-v1-client.h"
 #include "wlr-virtual-pointer-unstable-v1-client.h"
 
 #include <cstdint>
@@ -18,9 +24,13 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 #include <wayland-client.h>
 
@@ -40,19 +50,76 @@ struct Output {
     std::uint32_t global = 0;
     wl_output* output = nullptr;
     zwlr_virtual_pointer_v1* pointer = nullptr;
+    ext_image_capture_source_v1* source = nullptr;
+    ext_image_copy_capture_cursor_session_v1* cursor = nullptr;
     std::string name;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t transform = 0;
+    bool inside = false; // the cursor session's word
+    std::optional<std::pair<std::int32_t, std::int32_t>> position;
 };
 
 struct User {
     wl_display* display = nullptr;
     wl_seat* seat = nullptr;
+    wl_pointer* seatPointer = nullptr;
     zwlr_virtual_pointer_manager_v1* manager = nullptr;
+    ext_image_copy_capture_manager_v1* capture = nullptr;
+    ext_output_image_capture_source_manager_v1* sources = nullptr;
+    wp_security_context_manager_v1* security = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
     zwlr_virtual_pointer_v1* last = nullptr; // the one that moved last: it presses too
+    std::vector<int> sandboxes;              // the security contexts' close descriptors, kept open
 };
+
+void cursorEnter(void* data, ext_image_copy_capture_cursor_session_v1*) {
+    static_cast<Output*>(data)->inside = true;
+}
+void cursorLeave(void* data, ext_image_copy_capture_cursor_session_v1*) {
+    static_cast<Output*>(data)->inside = false;
+}
+void cursorPosition(void* data, ext_image_copy_capture_cursor_session_v1*, std::int32_t x,
+                    std::int32_t y) {
+    static_cast<Output*>(data)->position = std::pair{x, y};
+}
+void cursorHotspot(void*, ext_image_copy_capture_cursor_session_v1*, std::int32_t, std::int32_t) {}
+constexpr ext_image_copy_capture_cursor_session_v1_listener cursorListener{
+    .enter = cursorEnter,
+    .leave = cursorLeave,
+    .position = cursorPosition,
+    .hotspot = cursorHotspot};
+
+// A listening socket at path handed to the compositor as a security context's: the compositor
+// limits every client that connects there, until the context's close descriptor is closed.
+bool sandbox(User& user, const std::string& path) {
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (user.security == nullptr || listening < 0 || path.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    path.copy(address.sun_path, path.size());
+    unlink(path.c_str());
+    int ends[2] = {-1, -1};
+    // NOLINTNEXTLINE(*-reinterpret-cast): the socket API takes its address so
+    if (bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listening, 8) != 0 || pipe(ends) != 0) {
+        close(listening);
+        return false;
+    }
+    wp_security_context_v1* context =
+        wp_security_context_manager_v1_create_listener(user.security, listening, ends[1]);
+    wp_security_context_v1_set_sandbox_engine(context, "org.verrimot.test");
+    wp_security_context_v1_set_app_id(context, "org.verrimot.Verrimot");
+    wp_security_context_v1_set_instance_id(context, "1");
+    wp_security_context_v1_commit(context);
+    wp_security_context_v1_destroy(context);
+    close(listening);
+    close(ends[1]);
+    user.sandboxes.push_back(ends[0]);
+    return true;
+}
 
 void geometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
               std::int32_t, const char*, const char*, std::int32_t transform) {
@@ -94,11 +161,29 @@ void global(void* data, wl_registry* registry, std::uint32_t id, const char* int
     } else if (kind == zwlr_virtual_pointer_manager_v1_interface.name && version >= 2) {
         user->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, id, &zwlr_virtual_pointer_manager_v1_interface, 2));
+    } else if (kind == ext_image_copy_capture_manager_v1_interface.name) {
+        user->capture = static_cast<ext_image_copy_capture_manager_v1*>(
+            wl_registry_bind(registry, id, &ext_image_copy_capture_manager_v1_interface, 1));
+    } else if (kind == ext_output_image_capture_source_manager_v1_interface.name) {
+        user->sources = static_cast<ext_output_image_capture_source_manager_v1*>(wl_registry_bind(
+            registry, id, &ext_output_image_capture_source_manager_v1_interface, 1));
+    } else if (kind == wp_security_context_manager_v1_interface.name) {
+        user->security = static_cast<wp_security_context_manager_v1*>(
+            wl_registry_bind(registry, id, &wp_security_context_manager_v1_interface, 1));
     }
 }
 void globalRemove(void* data, wl_registry*, std::uint32_t id) {
-    std::erase_if(static_cast<User*>(data)->outputs,
-                  [id](const std::unique_ptr<Output>& output) { return output->global == id; });
+    std::erase_if(static_cast<User*>(data)->outputs, [id](const std::unique_ptr<Output>& output) {
+        if (output->global != id) {
+            return false;
+        }
+        // Nothing more comes to the listeners of what goes with it.
+        if (output->cursor != nullptr) {
+            ext_image_copy_capture_cursor_session_v1_destroy(output->cursor);
+            ext_image_capture_source_v1_destroy(output->source);
+        }
+        return true;
+    });
 }
 constexpr wl_registry_listener registryListener{.global = global, .global_remove = globalRemove};
 
@@ -135,7 +220,22 @@ int main() {
             output.pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(
                 user.manager, user.seat, output.output);
         }
+        // Once a virtual pointer exists, the seat has a pointer for a cursor session to follow.
+        if (output.cursor == nullptr && user.seatPointer != nullptr && user.capture != nullptr &&
+            user.sources != nullptr) {
+            output.source = ext_output_image_capture_source_manager_v1_create_source(user.sources,
+                                                                                     output.output);
+            output.cursor = ext_image_copy_capture_manager_v1_create_pointer_cursor_session(
+                user.capture, output.source, user.seatPointer);
+            ext_image_copy_capture_cursor_session_v1_add_listener(output.cursor, &cursorListener,
+                                                                  &output);
+        }
     };
+    for (const auto& output : user.outputs) {
+        bind(*output);
+    }
+    wl_display_roundtrip(user.display);
+    user.seatPointer = wl_seat_get_pointer(user.seat);
     for (const auto& output : user.outputs) {
         bind(*output);
     }
@@ -167,12 +267,38 @@ int main() {
             zwlr_virtual_pointer_v1_frame(user.last);
         } else if (command == "outputs") {
             wl_display_roundtrip(user.display);
+            // New pointers for a new layout: labwc maps the pointers it has to no output when
+            // the layout changes, and their absolute motion then spans the whole layout.
             for (const auto& output : user.outputs) {
+                if (output->pointer != nullptr) {
+                    zwlr_virtual_pointer_v1_destroy(output->pointer);
+                    output->pointer = nullptr;
+                }
                 bind(*output);
             }
+            user.last = nullptr;
             wl_display_roundtrip(user.display);
             listOutputs(user);
             continue;
+        } else if (command == "where" && (words >> index) && index < user.outputs.size()) {
+            wl_display_roundtrip(user.display);
+            const Output& output = *user.outputs[index];
+            if (output.inside && output.position) {
+                std::printf("%.6f ok at %d %d\n", monotonicNow(), output.position->first,
+                            output.position->second);
+            } else {
+                std::printf("%.6f ok nowhere\n", monotonicNow());
+            }
+            std::fflush(stdout);
+            continue;
+        } else if (command == "sandbox") {
+            std::string path;
+            words >> path;
+            if (!sandbox(user, path)) {
+                std::printf("failed no security context at %s\n", path.c_str());
+                std::fflush(stdout);
+                continue;
+            }
         } else if (command == "quit") {
             return 0;
         } else {

@@ -142,6 +142,49 @@ const Scenario scenarios[] = {
      join({clickAt("960,470", 12.0), clickAt("960,470", 14.5), clickAt("960,470", 17.0)}),
      {{.op = "Label1_Change", .from = 6.5}},
      sim::Stop::timeLimit},
+    // The system puts the pointer a pixel off the point asked for (sway at 175 %): that is where
+    // the pointer is unmoved, and the clicks land there.
+    {"PlacementRoundedByTheSystem",
+     [](sim::World& w) { w.placePointerOff({-1, -1}); },
+     13.0,
+     2,
+     join({{{.op = "SetCursorPos", .detail = "960,470 (put at 959,469)", .at = 6.0},
+            {.op = "GetCursorPos", .detail = "-> 960,470 (the pointer at 959,469)", .at = 9.5}},
+           clickAt("959,469", 9.5),
+           clickAt("959,469", 12.0)}),
+     {{.op = "Label1_Change", .from = 6.5}},
+     sim::Stop::timeLimit},
+    // The user's move from there onto the very point the program asked for is a move.
+    {"MovedFromTheRoundedPlacementOntoThePointAskedFor",
+     [](sim::World& w) {
+         w.placePointerOff({-1, -1});
+         w.movePointerAt(10.0, {960, 470});
+     },
+     60.0,
+     1,
+     join({clickAt("959,469", 9.5),
+           deactivatedAt(12.0, "959,469", "-> 959,469 (the pointer at 960,470)")}),
+     {{.op = "mouse_event", .from = 10.0}},
+     sim::Stop::processEnded},
+    {"PlacementRefusedOnce",
+     [](sim::World& w) { w.refusePlacements(1); },
+     10.0,
+     1,
+     join({{{.op = "SetCursorPos",
+             .detail = "960,470 (refused), a pause, placed at 100,100, placed at 960,470",
+             .at = 6.1}},
+           clickAt("960,470", 9.6)}),
+     {{.op = "Label1_Change", .from = 6.5}},
+     sim::Stop::timeLimit},
+    // Not made though retried: the pointer is where the program did not put it, and nothing is
+    // clicked there.
+    {"PlacementRefusedEveryTime",
+     [](sim::World& w) { w.refusePlacements(3); },
+     60.0,
+     0,
+     deactivatedAt(9.6, "100,100"),
+     {{.op = "mouse_event"}},
+     sim::Stop::processEnded},
     {"DeactivationCueMissing",
      [](sim::World& w) {
          w.removeResource("WAVE", "DEAC");

@@ -26,13 +26,18 @@ With --outputs, the X server is Xorg with real RandR outputs laid out so (deskto
 primary one given by --primary (or none); Wine makes that monitor its primary one, at 0,0 of
 the Windows desktop, so the clicks land on its click point. With --change-to, the layout
 changes while the program clicks: the farewell must come at the next tick, with no click after
-the change.
+the change. With --grabber, another program holds the pointer grabbed while Verrimot places it
+(from 4.6 s to 5.1 s after the notice, tests/wine/grab_pointer.c), as a busy full-screen window
+may: Wine's X11 driver refuses the warp, while its server takes it for made; Verrimot reads the
+placement back, makes it once more, and clicks at the click point, each step up to a retry's
+time later.
 
 Usage (with tests/harness on PYTHONPATH, as CTest runs it):
        scenario.py --build WINDOWS_BUILD --prefix BASE_PREFIX --work FOLDER --size WxH
                    [--clicks N] [--hold-farewell SECONDS] [--dpi DPI] [--move DX,DY] [--no-sound]
                    [--close-window | --close-in-pause] [--swap-buttons] [--screenshots FOLDER]
                    [--second-starts] [--kill-first]
+                   [--grabber GRAB_POINTER]
                    [--outputs WxH+X+Y,... [--primary N|none]
                     [--change-to WxH+X+Y,... [--change-primary N|none]]]
 """
@@ -59,6 +64,11 @@ SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__))
 TOLERANCE = 0.3
 # The period itself is the point between two clicks: tighter, yet far above Wine's jitter.
 PERIOD_TOLERANCE = 0.1
+# A placement Wine refused is read back after 150 ms and made once more 100 ms later, and read
+# back again: so much later may the steps after it come.
+RETRY_LATE = 0.4
+# The other program's grab around the placement, from the notice's dismissal on.
+GRAB_FROM, GRAB_FOR = 4.6, 0.5
 
 # The first start of Wine in a fresh prefix copy takes a few seconds.
 START_TIMEOUT = 60.0
@@ -261,7 +271,7 @@ def start_player(processes, env, argv, stderr_path):
         return log, first
 
 
-def check_clicks(log, click_point, dismissed, count, buttons=("down", "up")):
+def check_clicks(log, click_point, dismissed, count, buttons=("down", "up"), late=0.0):
     """The first count clicks: one press, then one release (of the physical button that buttons
     names), at the click point, in the player, on the program's time line. Returns the time of
     the last press."""
@@ -285,7 +295,8 @@ def check_clicks(log, click_point, dismissed, count, buttons=("down", "up")):
     double = log.records("window", "dblclk")
     expect(not double, f"the player received double clicks: {[r.line for r in double]}")
     downs = [r.t for r in events if r.action == buttons[0]]
-    expect_near("the first click", downs[0] - dismissed, FIRST_TICK)
+    expect_near("the first click", downs[0] - dismissed, FIRST_TICK + late / 2,
+                TOLERANCE + late / 2)
     for n, (before, after) in enumerate(zip(downs, downs[1:]), start=2):
         expect_near(f"click {n}, after the one before it,", after - before, PERIOD,
                     PERIOD_TOLERANCE)
@@ -408,6 +419,14 @@ def play_the_user(options, processes, display, env, log, program, capture, click
         close_during_the_pause(options, display, env, log, program, capture, click_point)
         return
 
+    late = 0.0
+    if options.grabber:
+        late = RETRY_LATE
+        time.sleep(max(0.0, dismissed + GRAB_FROM - desktop.monotonic_raw()))
+        grab = subprocess.run([options.grabber, str(GRAB_FOR)], env=env, capture_output=True,
+                              text=True, timeout=STEP_TIMEOUT)
+        expect(grab.returncode == 0 and grab.stdout.strip() == "grabbed",
+               f"the other program's grab failed: {grab.stdout!r} {grab.stderr!r}")
     # The pointer stays away from the click point until the program puts it there.
     _, placed = desktop.wait_for_moment(
         f"the pointer on the click point {click_point} (on the root window {root_point})",
@@ -416,7 +435,8 @@ def play_the_user(options, processes, display, env, log, program, capture, click
         interval=0.01,
         clock=desktop.monotonic_raw,
     )
-    expect_near("the pointer on the click point", placed - dismissed, POINTER_PLACED)
+    expect_near("the pointer on the click point", placed - dismissed, POINTER_PLACED + late / 2,
+                TOLERANCE + late / 2)
 
     if capture:
         wait_for_cue(capture, options.cues + 1, "act", STEP_TIMEOUT)
@@ -433,7 +453,7 @@ def play_the_user(options, processes, display, env, log, program, capture, click
                     for source in ("hook", "window")) >= options.clicks,
         last_click_due - (desktop.monotonic_raw() - dismissed) + STEP_TIMEOUT,
     )
-    last_click = check_clicks(log, click_point, dismissed, options.clicks, buttons)
+    last_click = check_clicks(log, click_point, dismissed, options.clicks, buttons, late)
     # The program's own window stays hidden: between the boxes nothing of it shows.
     shown = desktop.find_windows(display, "Verrimot")
     expect(not shown, f"a Verrimot window shows while the program clicks: {shown}")
@@ -683,6 +703,9 @@ def main():
                         help="the layout to change to while the program clicks")
     parser.add_argument("--change-primary", type=primary_of, default=0,
                         help="the primary output after the change")
+    parser.add_argument("--grabber",
+                        help="tests/wine/grab_pointer.c built: another program's grab around "
+                             "the placement")
     options = parser.parse_args()
     # How many boxes the player has seen, and how many cues were captured, before this run's.
     options.boxes, options.cues = 0, 0

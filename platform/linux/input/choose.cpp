@@ -109,6 +109,8 @@ std::string noDisplay(std::span<const Path> rows, std::string_view reason) {
             return noXwayland(path, reason);
         case Recognition::Answer::lacking:
             return refusal(rows, seen.lacks);
+        case Recognition::Answer::failed:
+            return seen.lacks;
         case Recognition::Answer::notHere:
             break;
         }

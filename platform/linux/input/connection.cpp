@@ -60,17 +60,23 @@ void Connection::watch(std::function<void()> then) {
 
 void Connection::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                            std::string_view what) {
+    if (!waitFor(done, timeout)) {
+        throw OpenError(std::string(what));
+    }
+}
+
+bool Connection::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
         dispatch();
         if (done()) {
-            return;
+            return true;
         }
         if (!live_) {
             throw OpenError(name_ + " closed the connection");
         }
         if (Clock::now() >= deadline) {
-            throw OpenError(std::string(what));
+            return false;
         }
         pollfd ready{descriptor(), events(), 0};
         const std::optional<Clock::time_point> due = dueBy();

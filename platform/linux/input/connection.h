@@ -60,6 +60,9 @@ public:
     // if it fails meanwhile. done() may throw an OpenError of its own.
     void waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                    std::string_view what);
+    // The same, but false once timeout has passed, for a wait whose end says something in
+    // itself.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 protected:
     // The descriptor to wait on; asked only while the connection is live.

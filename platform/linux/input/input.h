@@ -43,6 +43,13 @@ struct Size {
     std::int32_t height = 0;
 };
 
+// An X monitor as a box opens on it: its RandR name (Xwayland names the monitor that shows a
+// compositor's output after the output) and its width in X pixels.
+struct XMonitor {
+    std::string name;
+    int width = 0;
+};
+
 // A point of a monitor, in the pixels of the path that reads it.
 struct Position {
     std::int32_t x = 0;
@@ -64,19 +71,33 @@ public:
     virtual bool cursorPosition(platform::Point& point) = 0;
     // As SetCursorPos: false when the pointer could not be moved.
     virtual bool moveCursor(std::int32_t x, std::int32_t y) = 0;
+    // Where the compositor put the pointer for the program's own placement just made, read once
+    // it has handled the placement (platform/shared/pointer_placement.h): as cursorPosition,
+    // where the answer comes at once.
+    virtual bool placedPosition(platform::Point& point) { return cursorPosition(point); }
     // Presses or releases the button the user's settings make the primary one; nothing is sent
     // without a live connection.
     virtual void setPrimaryButton(bool pressed) = 0;
     // The primary monitor's size in this path's coordinates.
     virtual Size primaryMonitor() = 0;
-    // How many X pixels make one logical pixel of the desktop on the primary monitor: more
-    // than 1 where the compositor lets X clients draw in a scaled monitor's device pixels, so
-    // that the boxes, which are X windows, are drawn that much larger.
-    virtual double xPixelsPerLogicalPixel() { return 1.0; }
+    // The name of the output the program works on, as Xwayland names the X monitor that shows
+    // it: the boxes open there. Empty where that is the X server's primary monitor, or where the
+    // output has gone.
+    [[nodiscard]] virtual std::string boxesOutput() const { return {}; }
+    // How many X pixels make one logical pixel of the desktop on the X monitor a box opens on:
+    // more than 1 where the compositor lets X clients draw in a scaled monitor's device pixels,
+    // so that the boxes, which are X windows, are drawn that much larger.
+    virtual double xPixelsPerLogicalPixel(const XMonitor& monitor) {
+        (void)monitor;
+        return 1.0;
+    }
     // Whether the program's boxes must be shown above a full-screen window on their own, where
     // the compositor keeps a new window below it and gives an X11 window's request to be kept
     // above no heed (sway does).
     [[nodiscard]] virtual bool boxesAboveFullScreen() const { return false; }
+    // Just before a box shows: what the desktop needs for the box to take the keyboard, if
+    // anything (GNOME Shell leaves its overview, as it does for a program started from it).
+    virtual void beforeBoxShows() {}
 };
 
 // What a path answers when it is offered the session: it is open; it is not for this session
@@ -116,12 +137,13 @@ private:
 // session is its own, found out without opening anything the desktop would show or hold (a
 // question to the session bus, the compositor's list of globals), since the program cannot go
 // on there anyway. Not its session; its session, but its compositor lacks what the path needs
-// (what, as Offer::lacking's); or its session, where the program would work once it had an X
-// display for its boxes.
+// (what, as Offer::lacking's); its session, where the program cannot work for a reason of its
+// own (the whole text, as Offer::failed's: a sandbox that hides what it needs); or its session,
+// where the program would work once it had an X display for its boxes.
 struct Recognition {
-    enum class Answer { notHere, lacking, here };
+    enum class Answer { notHere, lacking, failed, here };
     Answer answer = Answer::notHere;
-    std::string lacks{}; // empty unless lacking
+    std::string lacks{}; // what is missing where lacking, the whole text where failed; else empty
 };
 
 // The error a path raises while it opens, in words meant for the user.

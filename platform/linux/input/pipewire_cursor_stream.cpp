@@ -10,11 +10,15 @@
 //      id of 0 (mutter's "not on this monitor", also for a pointer whose window hides it) or a
 //      position outside the monitor (the pointer's image reaches in from the next one).
 //  [X] at most 5 frames a second; two shared-memory buffers, never mapped; paused and started
-//      by the owner.
+//      by the owner, and started again where its first frame was lost.
+//  [X] a start given the time a busy session manager or mutter needs, and an error that says
+//      which of them the stream waited for (or that no session manager runs).
 // Not implemented:
 //  [ ] the frames' pixels and the pointer's image: nothing here needs them.
 //  [ ] reconnecting a stream that ended: the program deactivates instead.
 #include "platform/linux/input/pipewire_cursor_stream.h"
+
+#include "platform/linux/input/pipewire_session_manager.h"
 
 #include <array>
 #include <chrono>
@@ -35,8 +39,16 @@ namespace {
 // frame of a monitor where a video plays costs it a whole repaint and copy, some 50 ms of a
 // processor without a GPU. A started stream's first frame comes at once all the same.
 constexpr std::uint32_t framesPerSecond = 5;
-// Linking the stream takes a few tens of milliseconds; this is for a busy machine.
-constexpr std::chrono::seconds startTimeout{5};
+// The session manager links the stream to mutter's node and mutter starts it, each within a few
+// tens of milliseconds as a rule, but either can take seconds on a busy machine, as while mutter
+// casts the screen to another program too: the stream has this long in all.
+constexpr std::chrono::seconds startPatience{20};
+// Where no session manager is seen, nothing will link the stream; this long is for one that is
+// itself only starting, with the session.
+constexpr std::chrono::seconds linkAlone{5};
+// A started stream's first frame comes in 10 to 60 ms as a rule; one silent for this long has
+// lost it.
+constexpr std::chrono::milliseconds silentAfter{300};
 
 // Room for the cursor's own metadata and a bitmap of the pointer's image (which mutter sends
 // when the image changes, and which is ignored here) up to width x height pixels.
@@ -182,23 +194,12 @@ CursorStream::CursorStream(PipeWire& pipewire, std::uint32_t node, Seen seen)
     // buffers are handed over on this loop.
     const auto flags =
         static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_DONT_RECONNECT);
+    const SessionManagerWatch manager(pipewire);
     if (pw_stream_connect(stream_.get(), PW_DIRECTION_INPUT, node, flags, params.data(),
                           params.size()) < 0) {
         throw OpenError("cannot connect to the screen-cast stream");
     }
-    pipewire.waitUntil(
-        [this] {
-            if (state_ == PW_STREAM_STATE_ERROR) {
-                const char* error = nullptr;
-                pw_stream_get_state(stream_.get(), &error);
-                throw OpenError(std::string("the screen-cast stream failed: ") +
-                                (error != nullptr ? error : "no reason given"));
-            }
-            return state_ == PW_STREAM_STATE_STREAMING;
-        },
-        startTimeout,
-        "the screen-cast stream did not start (is a session manager such as WirePlumber "
-        "running?)");
+    waitUntilStreaming(pipewire, manager);
     if (layout_.size().width <= 0 || layout_.size().height <= 0) {
         throw OpenError("the screen-cast stream did not say the monitor's size");
     }
@@ -206,15 +207,55 @@ CursorStream::CursorStream(PipeWire& pipewire, std::uint32_t node, Seen seen)
 
 CursorStream::~CursorStream() = default;
 
+// The error names what the stream lacked when the time was up: the link that a session
+// manager makes, or mutter's start once linked.
+void CursorStream::waitUntilStreaming(PipeWire& pipewire, const SessionManagerWatch& manager) {
+    const auto streaming = [this] {
+        if (state_ == PW_STREAM_STATE_ERROR) {
+            const char* error = nullptr;
+            pw_stream_get_state(stream_.get(), &error);
+            throw OpenError(std::string("the screen-cast stream failed: ") +
+                            (error != nullptr ? error : "no reason given"));
+        }
+        return state_ == PW_STREAM_STATE_STREAMING;
+    };
+    if (pipewire.waitFor(streaming, linkAlone)) {
+        return;
+    }
+    if (!linked_ && !manager.seen()) {
+        throw OpenError("nothing linked the screen-cast stream to mutter's: no session manager "
+                        "(such as WirePlumber) runs with PipeWire");
+    }
+    if (pipewire.waitFor(streaming, startPatience - linkAlone)) {
+        return;
+    }
+    const std::string lacked =
+        linked_ ? "mutter did not start the screen-cast stream"
+                : "the session manager did not link the screen-cast stream to mutter's";
+    throw OpenError(lacked + " within " + std::to_string(startPatience.count()) + " s");
+}
+
 void CursorStream::setActive(bool active) {
     if (active == active_) {
         return;
+    }
+    if (active) {
+        started_ = std::chrono::steady_clock::now();
+        heardSinceStarted_ = false;
     }
     if (!active && state_ == PW_STREAM_STATE_STREAMING) {
         layout_.pausing();
     }
     active_ = active;
     pw_stream_set_active(stream_.get(), active);
+}
+
+void CursorStream::startAgainIfSilent(std::chrono::steady_clock::time_point now) {
+    if (active_ && !heardSinceStarted_ && state_ == PW_STREAM_STATE_STREAMING &&
+        now - started_ >= silentAfter) {
+        setActive(false);
+        setActive(true);
+    }
 }
 
 void CursorStream::onStateChanged(void* self, pw_stream_state, pw_stream_state state, const char*) {
@@ -230,6 +271,7 @@ void CursorStream::onParamChanged(void* self, std::uint32_t id, const spa_pod* p
 }
 
 void CursorStream::formatAgreed(const spa_pod* format) {
+    linked_ = true; // a format is agreed with the node the stream is linked to
     spa_video_info_raw info{};
     if (spa_format_video_raw_parse(format, &info) >= 0) {
         layout_.agreed({static_cast<std::int32_t>(info.size.width),
@@ -260,6 +302,7 @@ void CursorStream::readLatestBuffer() {
     if (latest == nullptr) {
         return;
     }
+    heardSinceStarted_ = true;
     const auto* cursor = static_cast<const spa_meta_cursor*>(
         spa_buffer_find_meta_data(latest->buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
     const auto* header = static_cast<const spa_meta_header*>(

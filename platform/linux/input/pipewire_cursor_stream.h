@@ -21,6 +21,8 @@
 
 namespace lnx::input {
 
+class SessionManagerWatch;
+
 class CursorStream {
 public:
     // What a buffer says: the pointer shown at position of the monitor, in the stream's pixels,
@@ -29,8 +31,9 @@ public:
     using Seen = std::function<void(std::optional<Position> position,
                                     std::chrono::steady_clock::time_point recorded)>;
 
-    // Connects to the stream's node and waits (briefly) until it streams; throws OpenError if
-    // the stream does not start. seen is called for each buffer, from pipewire's dispatch.
+    // Connects to the stream's node and waits until it streams (20 s at most); throws
+    // OpenError if the stream does not start. seen is called for each buffer, from pipewire's
+    // dispatch.
     CursorStream(PipeWire& pipewire, std::uint32_t node, Seen seen);
     ~CursorStream();
     CursorStream(const CursorStream&) = delete;
@@ -41,6 +44,12 @@ public:
     // Starts or pauses the stream; a started one sends a frame soon after.
     void setActive(bool active);
     [[nodiscard]] bool active() const { return active_; }
+    // mutter records the frame of a stream started again only if one of the stream's buffers
+    // is back with it by then; on a busy machine the buffers can still be on their way back
+    // from the pause, and the frame is lost, and with it every frame until the monitor's
+    // picture changes. So a stream started and silent for longer than a frame takes is started
+    // again, at now.
+    void startAgainIfSilent(std::chrono::steady_clock::time_point now);
 
     // Whether what the stream says still speaks the layout it started in: false for good once
     // the stream has stopped or changed its size (stream_layout.h).
@@ -61,6 +70,7 @@ private:
     static void onParamChanged(void* self, std::uint32_t id, const spa_pod* param);
     static void onProcess(void* self);
 
+    void waitUntilStreaming(PipeWire& pipewire, const SessionManagerWatch& manager);
     void formatAgreed(const spa_pod* format);
     void askForCursorMetadata();
     void readLatestBuffer();
@@ -69,7 +79,10 @@ private:
     std::unique_ptr<pw_stream, StreamDestroy> stream_;
     spa_hook listener_{};
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED;
+    bool linked_ = false; // a format agreed: a session manager linked the stream to its node
     bool active_ = true;
+    std::chrono::steady_clock::time_point started_{}; // when the stream was last started
+    bool heardSinceStarted_ = false;
     StreamLayout layout_;
 };
 

@@ -56,6 +56,20 @@ bool roundTrip(wl_display* display, std::chrono::milliseconds timeout) {
     return ok;
 }
 
+void roundTrip(Connection& connection, wl_display* display, std::chrono::milliseconds timeout,
+               std::string_view what) {
+    Sync sync;
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &syncListener, &sync);
+    try {
+        connection.waitUntil([&sync] { return sync.done; }, timeout, what);
+    } catch (...) {
+        wl_callback_destroy(callback);
+        throw;
+    }
+    wl_callback_destroy(callback);
+}
+
 bool handleArrived(wl_display* display) {
     while (wl_display_prepare_read(display) != 0) {
         if (wl_display_dispatch_pending(display) < 0) {

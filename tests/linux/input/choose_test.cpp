@@ -72,6 +72,11 @@ Recognition recognisedLacking() {
     asked.emplace_back(name);
     return {Recognition::Answer::lacking, "its compositor offers no " + std::string(name)};
 }
+template <const char* name>
+Recognition recognisedFailing() {
+    asked.emplace_back(name);
+    return {Recognition::Answer::failed, std::string(name) + " hides what Verrimot needs"};
+}
 
 constexpr char x11[] = "x11";
 constexpr char gnome[] = "gnome";
@@ -215,6 +220,8 @@ TEST(ChooseInput, WithoutAnXDisplayTheSessionsOwnPathSaysWhatItLacks) {
                              kdePath(recognisedHere<kde>)};
     const std::array lacking{x11Path(opens<x11>), gnomePath(opens<gnome>, recognisedLacking<gnome>),
                              kdePath(recognisedHere<kde>)};
+    const std::array failing{x11Path(opens<x11>), gnomePath(opens<gnome>, recognisedFailing<gnome>),
+                             kdePath(recognisedHere<kde>)};
     const struct {
         const char* what;
         const char* waylandDisplay; // nullptr: no sign of Wayland in the environment
@@ -242,6 +249,12 @@ TEST(ChooseInput, WithoutAnXDisplayTheSessionsOwnPathSaysWhatItLacks) {
          "wayland-1",
          lacking,
          lnx::input::refusal(lacking, "its compositor offers no gnome"),
+         {"gnome"}},
+        // A sandbox that hides what the program needs: its own words, whole, as with a display.
+        {"a session whose path cannot work there for its own reason",
+         "wayland-1",
+         failing,
+         "gnome hides what Verrimot needs",
          {"gnome"}},
         {"a Wayland session no path recognises",
          "wayland-1",

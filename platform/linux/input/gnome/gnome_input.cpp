@@ -10,7 +10,8 @@
 //
 // The casts' frames and the idle monitor's signals are handled from FLTK's loop, and again before
 // each read, move and press. A read that finds input not yet settled waits for the casts (a few
-// tens of milliseconds, up to a second for a pointer a window hides). Before a press the program
+// tens of milliseconds, up to a second for a pointer a window hides, seconds where mutter is slow
+// to paint), and starts again a cast whose first frame was lost. Before a press the program
 // waits for one answer of mutter's, so that the signal of any input mutter has handled by then
 // has come; a press that finds input newer than the read it follows is not made, and its release
 // with it: the next tick sees where the pointer went instead of clicking there.
@@ -24,9 +25,10 @@
 //      display, the same question of the bus alone tells whether the session is GNOME's.
 //  [X] the pointer read from every monitor's cast, moved on the primary's, clicked; the primary
 //      monitor's size as its cast has it.
-//  [X] X pixels per logical pixel on the primary monitor, for the boxes: from its scale (mutter's
-//      DisplayConfig, read when the path opened), its cast's device pixels and Xwayland's
-//      monitor.
+//  [X] X pixels per logical pixel on the monitor a box opens on (the primary one), for the
+//      boxes: from its scale (mutter's DisplayConfig, read when the path opened), its device
+//      pixels and Xwayland's monitor.
+//  [X] GNOME Shell's overview left before a box shows, so that the box has the keyboard.
 // Not implemented:
 //  [ ] the xdg-desktop-portal's remote desktop: it asks the user's permission on every start.
 //  [ ] following monitors that come or go: the watch ends instead.
@@ -36,16 +38,17 @@
 #include "platform/linux/input/gnome/idle_monitor.h"
 #include "platform/linux/input/gnome/pointer_tracker.h"
 #include "platform/linux/input/gnome/remote_desktop.h"
+#include "platform/linux/input/gnome/shell_overview.h"
 #include "platform/linux/input/pipewire_connection.h"
 #include "platform/linux/input/pipewire_cursor_stream.h"
 #include "platform/linux/input/sd_bus.h"
 #include "platform/linux/input/wayland_signs.h"
-#include "platform/linux/linux_screen.h"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -54,13 +57,17 @@ namespace lnx::input::gnome {
 namespace {
 
 // How long a read waits for the casts beyond the time input takes to settle, before it takes
-// them for stopped.
-constexpr std::chrono::seconds castsLate{1};
-// How often paused casts are looked at again while they wait for a frame that has not come.
-constexpr double recheckSeconds = 0.25;
+// them for stopped: as long as a call to mutter may take, since mutter painting without a GPU on
+// a busy machine can stand still for seconds.
+constexpr std::chrono::seconds castsLate{5};
+// How often running casts are looked at again while they wait for a frame that has not come.
+constexpr std::chrono::milliseconds recheck{250};
+constexpr double recheckSeconds = std::chrono::duration<double>(recheck).count();
 // The least wait for a look that is due, so that a timeout that comes a little early does not
 // spin until it is.
 constexpr double lookSlack = 0.005;
+// How long the read-back of the program's own placement waits for the casts to show it.
+constexpr std::chrono::milliseconds placementShown{150};
 
 std::string ownerOf(BusConnection& bus, const char* name) {
     std::optional<std::string> owner = bus.nameOwner(name);
@@ -83,9 +90,8 @@ std::vector<std::string> castOrder(const MonitorLayout& layout) {
 
 class GnomeInput final : public Input {
 public:
-    GnomeInput(std::unique_ptr<BusConnection> bus, PrimaryMonitor& xPrimary)
-        : xPrimary_(&xPrimary)
-        , bus_(std::move(bus))
+    explicit GnomeInput(std::unique_ptr<BusConnection> bus)
+        : bus_(std::move(bus))
         , display_(*bus_, ownerOf(*bus_, "org.gnome.Mutter.DisplayConfig"),
                    [this](LayoutChange change) { layoutChanged(change); })
         , tracker_(display_.layout().size(), 0)
@@ -113,29 +119,10 @@ public:
 
     bool cursorPosition(platform::Point& point) override {
         dispatch();
-        PointerTracker::Answer answer = tracker_.answer(Clock::now());
-        if (answer.where == PointerTracker::Where::unsettled && live()) {
-            try {
-                const auto bound = std::chrono::ceil<std::chrono::milliseconds>(
-                    std::max(tracker_.settlesBy() - Clock::now(), Clock::duration::zero()) +
-                    castsLate);
-                pipewire_.waitUntil(
-                    [this, &answer] {
-                        answer = tracker_.answer(Clock::now());
-                        return answer.where != PointerTracker::Where::unsettled;
-                    },
-                    bound, "the screen casts did not show the pointer");
-            } catch (const OpenError&) {
-                answer.where = PointerTracker::Where::elsewhere; // stopped, or PipeWire gone
-            }
-            castsAsNeeded();
-        }
+        const std::optional<PointerTracker::Answer> answer =
+            settled(std::max(tracker_.settlesBy(), Clock::now()) + castsLate);
         answered_ = Clock::now();
-        if (!live() || answer.where != PointerTracker::Where::primary) {
-            return false;
-        }
-        point = {answer.position.x, answer.position.y};
-        return true;
+        return onPrimary(answer, point);
     }
 
     bool moveCursor(std::int32_t x, std::int32_t y) override {
@@ -152,6 +139,16 @@ public:
         });
         castsAsNeeded();
         return true;
+    }
+
+    // The casts show the placement a few tens of milliseconds after mutter has handled it. A
+    // pointer that the window under it hides they do not show at all: after a short wait there
+    // is no reading then (the start is not held up for the second a hidden pointer takes to
+    // settle), and the pointer is where it was put.
+    bool placedPosition(platform::Point& point) override {
+        idle_.catchUp(); // mutter's word that it handled the placement has come with this
+        dispatch();
+        return onPrimary(settled(Clock::now() + placementShown), point);
     }
 
     void setPrimaryButton(bool pressed) override {
@@ -182,20 +179,90 @@ public:
     // while Xwayland's screen is its logical size.
     Size primaryMonitor() override { return casts_.front()->size(); }
 
-    // A logical pixel is scale device pixels of the cast; Xwayland's monitor may be the logical
-    // size (the logical layout: mutter scales X clients itself), the device pixels (the
-    // physical layout at an integer scale), or the logical size times the scale rounded up
-    // (xwayland-native-scaling, always so on GNOME 51). The scale is the one the path opened
-    // with: a change of it ends the watch (monitor_layout.h).
-    double xPixelsPerLogicalPixel() override {
-        const double scale = primaryOf(display_.layout())->scale;
-        const Size device = casts_.front()->size();
-        const int xWidth = xPrimary_->area().width;
-        return device.width > 0 && xWidth > 0 && scale > 0 ? xWidth * scale / device.width : 1.0;
+    // The boxes open on Xwayland's primary monitor (boxesOutput()'s default), which mutter marks
+    // as its own primary one is: the one the program works on, or, once another is the primary
+    // one, that one, where the farewell goes.
+    //
+    // A logical pixel is scale device pixels of the monitor (of its cast, for the primary one);
+    // Xwayland's monitor may be the logical size (the logical layout: mutter scales X clients
+    // itself), the device pixels (the physical layout at an integer scale), or the logical size
+    // times the scale rounded up (xwayland-native-scaling, always so on GNOME 51). The scale is
+    // the one the path opened with: a change of it ends the watch (monitor_layout.h).
+    double xPixelsPerLogicalPixel(const XMonitor& xMonitor) override {
+        const MonitorLayout& layout = display_.layout();
+        const Monitor* primary = primaryOf(layout);
+        const auto named = std::find_if(layout.begin(), layout.end(), [&](const Monitor& m) {
+            return m.connector == xMonitor.name;
+        });
+        const Monitor* monitor = named != layout.end() ? &*named : primary;
+        if (monitor == nullptr) {
+            return 1.0;
+        }
+        const bool turned = (monitor->transform & 1) != 0;
+        const int deviceWidth = monitor == primary ? casts_.front()->size().width
+                                : turned           ? monitor->height
+                                                   : monitor->width;
+        return deviceWidth > 0 && xMonitor.width > 0 && monitor->scale > 0
+                   ? xMonitor.width * monitor->scale / deviceWidth
+                   : 1.0;
     }
+
+    void beforeBoxShows() override { leaveOverview(*bus_); }
 
 private:
     static void onRecheck(void* self) { static_cast<GnomeInput*>(self)->castsAsNeeded(); }
+
+    // Where the casts say the pointer is, waiting for them until the deadline where input came
+    // that they have not settled yet; nothing where they did not settle it by then, or stopped,
+    // or PipeWire went. A cast whose first frame was lost is started again meanwhile.
+    std::optional<PointerTracker::Answer> settled(Clock::time_point deadline) {
+        PointerTracker::Answer answer = tracker_.answer(Clock::now());
+        if (answer.where != PointerTracker::Where::unsettled || !live()) {
+            return answer;
+        }
+        const auto shown = [this, &answer] {
+            answer = tracker_.answer(Clock::now());
+            return answer.where != PointerTracker::Where::unsettled;
+        };
+        bool settledInTime = false;
+        try {
+            for (;;) {
+                const Clock::time_point now = Clock::now();
+                if (now >= deadline) {
+                    break;
+                }
+                const auto slice = std::chrono::ceil<std::chrono::milliseconds>(
+                    std::min<Clock::duration>(deadline - now, recheck));
+                if (pipewire_.waitFor(shown, slice)) {
+                    settledInTime = true;
+                    break;
+                }
+                startSilentCastsAgain();
+            }
+        } catch (const OpenError&) {
+            // PipeWire went: no reading
+        }
+        castsAsNeeded();
+        if (!settledInTime) {
+            return std::nullopt;
+        }
+        return answer;
+    }
+
+    void startSilentCastsAgain() {
+        const Clock::time_point now = Clock::now();
+        for (const auto& cast : casts_) {
+            cast->startAgainIfSilent(now);
+        }
+    }
+
+    bool onPrimary(const std::optional<PointerTracker::Answer>& answer, platform::Point& point) {
+        if (!live() || !answer || answer->where != PointerTracker::Where::primary) {
+            return false;
+        }
+        point = {answer->position.x, answer->position.y};
+        return true;
+    }
 
     [[nodiscard]] bool live() const {
         return remote_.live() && pipewire_.live() && idle_.live() && !layoutEnded_ &&
@@ -221,8 +288,25 @@ private:
 
     // Starts the casts when input needs settling, and pauses them once it has.
     void castsAsNeeded() {
+        if (!live()) {
+            // The watch is over. The casts that still stream are paused, so that they cost
+            // mutter nothing while the farewell waits; one whose monitor has gone is left alone:
+            // mutter 48 crashes, and the session with it, when the stream of a monitor it took
+            // away is paused or started again.
+            for (const auto& cast : casts_) {
+                if (cast->current()) {
+                    cast->setActive(false);
+                }
+            }
+            castsRunning_ = false;
+            Fl::remove_timeout(onRecheck, this);
+            return;
+        }
         const Clock::time_point now = Clock::now();
         const bool needed = tracker_.needsCasts(now);
+        if (needed && castsRunning_) {
+            startSilentCastsAgain();
+        }
         if (needed != castsRunning_) {
             castsRunning_ = needed;
             for (const auto& cast : casts_) {
@@ -249,7 +333,6 @@ private:
     bool castsRunning_ = true; // streams start streaming
     bool pressWithheld_ = false;
     Clock::time_point answered_{}; // when the pointer was last read
-    PrimaryMonitor* xPrimary_;     // Xwayland's, where the boxes show
 
     std::unique_ptr<BusConnection> bus_;
     DisplayConfig display_;
@@ -286,7 +369,7 @@ Offer offer(const Desktop& desktop) {
         return Offer::notHere();
     }
     try {
-        return Offer::opened(std::make_unique<GnomeInput>(std::move(bus), *desktop.primary));
+        return Offer::opened(std::make_unique<GnomeInput>(std::move(bus)));
     } catch (const OpenError& error) {
         return Offer::failed(
             "Verrimot cannot use GNOME's remote desktop: " + std::string(error.what()) + ".");

@@ -2,6 +2,7 @@
 #include "platform/linux/input/gnome/pointer_tracker.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace lnx::input::gnome {
 
@@ -15,12 +16,20 @@ void PointerTracker::placed(Position position) {
     // mutter does.
     known_ = Known{primary_, position, Clock::time_point::min()};
     placing_ = true;
+    whilePlacing_.reset();
 }
 
 void PointerTracker::input(Clock::time_point at) {
     lastInput_ = lastInput_ ? std::max(*lastInput_, at) : at;
     placing_ = false;
     shownSinceInput_ = false;
+    // A frame of the placement can come before mutter's word that it handled it: recorded
+    // since, it shows where mutter put the pointer.
+    if (const std::optional<Known> frame = std::exchange(whilePlacing_, std::nullopt);
+        frame && frame->recorded >= *lastInput_) {
+        known_ = frame;
+        shownSinceInput_ = true;
+    }
 }
 
 namespace {
@@ -53,8 +62,12 @@ void PointerTracker::seen(std::size_t cast, std::optional<Position> position,
     if (looked_ && recorded >= *looked_) {
         heardSinceLooked_[cast] = true;
     }
+    if (placing_ && position && (!whilePlacing_ || recorded >= whilePlacing_->recorded)) {
+        whilePlacing_ = Known{cast, *position, recorded};
+    }
     if (placing_ || !position) {
-        // Before the placement reached mutter the frames show the old spot; a frame without the
+        // Before the placement reached mutter the frames show the old spot (which of them do
+        // not, mutter's word of when it handled the placement says); a frame without the
         // pointer: not on this monitor, or hidden, where it was unless another cast shows it.
         return;
     }

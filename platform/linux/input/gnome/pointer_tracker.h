@@ -92,8 +92,9 @@ private:
     std::optional<Known> known_;
     // The last input: what the casts show from frames recorded before it is out of date.
     std::optional<Clock::time_point> lastInput_;
-    bool placing_ = false;         // a placement that has not yet reached mutter
-    bool shownSinceInput_ = false; // a cast showed the pointer in a frame recorded since
+    bool placing_ = false;              // a placement that has not yet reached mutter
+    std::optional<Known> whilePlacing_; // the newest frame that showed the pointer meanwhile
+    bool shownSinceInput_ = false;      // a cast showed the pointer in a frame recorded since
     Clock::time_point resumed_{};
     std::vector<bool> heardSinceResumed_;     // each cast's frame since they started for input
     std::optional<Clock::time_point> looked_; // when the casts last started, for whatever

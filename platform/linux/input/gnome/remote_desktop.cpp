@@ -6,9 +6,10 @@
 // each stream's PipeWire node is announced by a signal some 50 ms later.
 //
 // Implemented:
-//  [X] the two sessions, started once; NotifyPointerMotionAbsolute on the primary monitor's
-//      stream and NotifyPointerButton(BTN_LEFT), sent without waiting; Closed, an error answer
-//      and mutter leaving the bus end the session's life.
+//  [X] the two sessions, started once; the session's pointer made at once (NotifyPointerAxis of
+//      nothing); NotifyPointerMotionAbsolute on the primary monitor's stream and
+//      NotifyPointerButton(BTN_LEFT), sent without waiting; Closed, an error answer and mutter
+//      leaving the bus end the session's life.
 // Not implemented:
 //  [ ] the keyboard, the scroll wheel and other buttons: the program only clicks.
 //  [ ] opening a new session once mutter closed one: the program deactivates instead.
@@ -93,6 +94,21 @@ RemoteDesktop::RemoteDesktop(BusConnection& bus, const std::vector<std::string>&
                                [](const Stream& stream) { return stream.node != 0; });
         },
         streamNodeTimeout, "mutter did not start the screen-cast streams");
+    makePointer();
+}
+
+// mutter gives a session a pointer of its own on the seat with the session's first pointer
+// request. Where the seat has no other pointer (no mouse, only remote-desktop sessions, one of
+// which has just ended), mutter takes the seat's pointer from every window as the last pointer
+// goes and offers it again with the next one; mutter 48 gives a window the pointer on a motion
+// that comes before the window has taken it again, without ever telling the window, and every
+// press after is lost until the pointer leaves the window. So the session's pointer is made at
+// once, with a scroll of nothing, which moves nothing and presses nothing, long before the
+// first move: by then every window has taken the seat's pointer again.
+void RemoteDesktop::makePointer() {
+    constexpr std::uint32_t scrollFinished = 1; // NotifyPointerAxis's "finish" flag
+    bus_.call("mutter refused the session's pointer", remoteDesktopName, session_.c_str(),
+              remoteSessionInterface, "NotifyPointerAxis", "ddu", 0.0, 0.0, scrollFinished);
 }
 
 std::vector<std::uint32_t> RemoteDesktop::streamNodes() const {

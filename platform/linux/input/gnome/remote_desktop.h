@@ -49,6 +49,7 @@ private:
     static int onAnswer(sd_bus_message* message, void* self, sd_bus_error* error);
 
     void watchSignals();
+    void makePointer();
     // Sends a call on the session whose answer is only looked at for an error.
     template <class... Arguments>
     void notify(const char* member, const char* types, Arguments... arguments);

@@ -22,8 +22,8 @@
 #include "platform/linux/input/kde/kwin_wayland.h"
 #include "platform/linux/input/sd_bus.h"
 #include "platform/linux/input/wayland_signs.h"
-#include "platform/linux/linux_screen.h"
 
+#include <chrono>
 #include <linux/input-event-codes.h>
 #include <memory>
 #include <string>
@@ -31,6 +31,9 @@
 
 namespace lnx::input::kde {
 namespace {
+
+// KWin answers in a millisecond; this is for a busy machine.
+constexpr std::chrono::seconds kwinAnswers{5};
 
 std::string noGrant() {
     return "Verrimot needs KDE Plasma's permission to move the pointer and click, which KDE "
@@ -43,11 +46,9 @@ std::string noGrant() {
 
 class KdeInput final : public Input {
 public:
-    KdeInput(std::unique_ptr<KwinWayland> wayland, std::unique_ptr<BusConnection> bus,
-             PrimaryMonitor& xPrimary)
+    KdeInput(std::unique_ptr<KwinWayland> wayland, std::unique_ptr<BusConnection> bus)
         : wayland_(std::move(wayland))
-        , script_(std::move(bus))
-        , xPrimary_(&xPrimary) {
+        , script_(std::move(bus)) {
         wayland_->authenticate("Verrimot", "to keep a video playing by clicking its \"Are You "
                                            "Still Watching?\" button");
         wayland_->watch([this] { sendHeldButtons(); });
@@ -77,6 +78,13 @@ public:
         return true;
     }
 
+    // The script's report of the placement comes over the bus, behind whatever KWin sent there
+    // before: once KWin has handled the motion (a round trip on its display), the answer to a
+    // question asked on the bus after that comes behind the report.
+    bool placedPosition(platform::Point& point) override {
+        return placementReported() && cursorPosition(point);
+    }
+
     // A click goes out once KWin has said that the script read just now is still loaded: a
     // script unloaded since would not have reported a move, and the click could land where the
     // user has taken the pointer. Until then it is held (only the latest click), and dropped
@@ -101,17 +109,39 @@ public:
         return {primary.width, primary.height};
     }
 
+    // The boxes open on the primary output, the one the program works on or, once another is
+    // the primary one, that one, where the farewell goes; KWin's Xwayland need not mark it as
+    // its primary monitor.
+    [[nodiscard]] std::string boxesOutput() const override { return wayland_->primaryNow(); }
+
     // On a scaled output KWin lets X clients scale themselves: Xwayland's monitor is then the
     // output's device pixels, its logical size times the scale (at 175 %, 1920 X pixels for
     // 1097 logical ones). Where KWin scales X clients itself, the two sizes are the same.
-    double xPixelsPerLogicalPixel() override {
-        const Area logical = wayland_->primary();
-        const int xWidth = xPrimary_->area().width;
-        return logical.width > 0 && xWidth > 0 ? static_cast<double>(xWidth) / logical.width : 1.0;
+    double xPixelsPerLogicalPixel(const XMonitor& xMonitor) override {
+        const Area logical = wayland_->outputNamed(xMonitor.name).value_or(wayland_->primary());
+        return logical.width > 0 && xMonitor.width > 0
+                   ? static_cast<double>(xMonitor.width) / logical.width
+                   : 1.0;
     }
 
 private:
     [[nodiscard]] bool live() const { return wayland_->current() && script_.live(); }
+
+    // False when KWin has gone or fell silent: then there is no reading to take.
+    bool placementReported() {
+        try {
+            wayland_->roundTrip(kwinAnswers);
+            for (int question = 0; question < 2; ++question) {
+                // An answer still awaited may be to a question asked before the motion.
+                script_.askLoaded();
+                script_.bus().waitUntil([this] { return !script_.answerPending(); }, kwinAnswers,
+                                        "KWin did not answer");
+            }
+            return true;
+        } catch (const OpenError&) {
+            return false;
+        }
+    }
 
     // What has arrived but not yet been handled is handled first, so that a move or KWin's
     // going that came in just now counts.
@@ -135,8 +165,7 @@ private:
 
     std::unique_ptr<KwinWayland> wayland_;
     CursorScript script_;
-    PrimaryMonitor* xPrimary_; // Xwayland's, where the boxes show
-    std::vector<bool> held_;   // presses and releases waiting for KWin's answer
+    std::vector<bool> held_; // presses and releases waiting for KWin's answer
 };
 
 // The session bus, where the desktop is KDE and KWin is on the bus; else nothing: the session
@@ -172,8 +201,7 @@ Offer offer(const Desktop& desktop) {
         if (!wayland->offersFakeInput()) {
             return Offer::failed(noGrant());
         }
-        return Offer::opened(
-            std::make_unique<KdeInput>(std::move(wayland), std::move(bus), *desktop.primary));
+        return Offer::opened(std::make_unique<KdeInput>(std::move(wayland), std::move(bus)));
     } catch (const OpenError& error) {
         return Offer::failed(
             "Verrimot cannot use KDE Plasma's Wayland session: " + std::string(error.what()) + ".");

@@ -270,6 +270,24 @@ void KwinWayland::authenticate(const char* application, const char* reason) {
     sent();
 }
 
+std::string KwinWayland::primaryNow() const {
+    const Output* output = primaryOutput();
+    return output != nullptr ? output->name : std::string();
+}
+
+std::optional<Area> KwinWayland::outputNamed(std::string_view name) const {
+    const auto found = std::ranges::find_if(
+        outputs_, [name](const std::unique_ptr<Output>& output) { return output->name == name; });
+    if (found == outputs_.end()) {
+        return std::nullopt;
+    }
+    return (*found)->logical;
+}
+
+void KwinWayland::roundTrip(std::chrono::milliseconds timeout) {
+    input::roundTrip(*this, display_, timeout, "KWin's Wayland display did not answer");
+}
+
 void KwinWayland::moveTo(std::int32_t x, std::int32_t y) {
     if (fakeInput_ == nullptr || !live()) {
         return;

@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct wl_display;
@@ -55,12 +57,20 @@ public:
     [[nodiscard]] bool offersFakeInput() const { return fakeInput_ != nullptr; }
     // The primary output as it was when the connection was opened.
     [[nodiscard]] Area primary() const { return primary_; }
+    // The name of the output KWin has as the primary one now (xdg-output's: the connector, as
+    // Xwayland names the X monitor that shows it), empty if none.
+    [[nodiscard]] std::string primaryNow() const;
+    // The output of that name as it is now, if there is one.
+    [[nodiscard]] std::optional<Area> outputNamed(std::string_view name) const;
     // False once the connection is gone, or the primary output has changed its place or its
     // logical size (as a change of its scale or resolution does), or another output became the
     // primary one: a click point taken in the old layout is no particular spot of the new one.
     [[nodiscard]] bool current() const { return live() && !changed_; }
 
     void authenticate(const char* application, const char* reason);
+    // Returns once KWin has handled everything sent before (a motion, say); throws OpenError
+    // when it does not answer within timeout.
+    void roundTrip(std::chrono::milliseconds timeout);
     void moveTo(std::int32_t x, std::int32_t y); // global logical coordinates
     // The evdev button code (BTN_LEFT) pressed or released.
     void button(std::uint32_t code, bool pressed);

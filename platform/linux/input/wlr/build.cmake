@@ -1,8 +1,8 @@
 # The wlroots path needs the client code of these protocols (cmake/wayland_protocols.cmake):
 # image copy capture, with its capture sources (and the foreign toplevel list they name), from
 # wayland-protocols 1.37 or later, and xdg-output (which KDE Plasma's path shares); the wlr
-# virtual pointer, which Debian ships only in its Rust
-# crate's package (librust-wayland-protocols-wlr-dev). Where the machine lacks them (Debian 12:
+# virtual pointer and the wlr foreign toplevel management (the toplevels' states and outputs),
+# which Debian ships only in its Rust crate's package (librust-wayland-protocols-wlr-dev). Where the machine lacks them (Debian 12:
 # wayland-protocols 1.31, no such package), the path is left out of the build: wlr_left_out.cpp
 # stands in for its opening, and the refusal says why. Included by platform/linux.
 set(wlr_folder ${CMAKE_CURRENT_SOURCE_DIR}/input/wlr)
@@ -31,8 +31,10 @@ else()
     list(FILTER input_path_sources EXCLUDE REGEX "/input/wlr/wlr_left_out\\.cpp$")
     set(VERRIMOT_WLR_PATH ON CACHE INTERNAL "whether the build has the wlroots input path")
     set(wlr_staging ${VERRIMOT_WAYLAND_PROTOCOLS_DATA}/staging)
+    get_filename_component(wlr_protocols_folder ${wlr_virtual_pointer_xml} DIRECTORY)
     verrimot_wayland_protocol(input_path_sources
         ${wlr_virtual_pointer_xml}
+        ${wlr_protocols_folder}/wlr-foreign-toplevel-management-unstable-v1.xml
         ${wlr_staging}/ext-foreign-toplevel-list/ext-foreign-toplevel-list-v1.xml
         ${wlr_staging}/ext-image-capture-source/ext-image-capture-source-v1.xml
         ${wlr_staging}/ext-image-copy-capture/ext-image-copy-capture-v1.xml

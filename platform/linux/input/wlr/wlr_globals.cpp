@@ -20,6 +20,8 @@ void Globals::add(std::string_view interface, std::uint32_t version) {
         imageCopyCapture = version;
     } else if (interface == "ext_output_image_capture_source_manager_v1") {
         outputCaptureSource = version;
+    } else if (interface == "wp_security_context_manager_v1") {
+        securityContext = version;
     } else if (interface == "wl_seat") {
         ++seats;
     } else if (interface == "wl_output") {
@@ -27,11 +29,20 @@ void Globals::add(std::string_view interface, std::uint32_t version) {
     }
 }
 
-Fit fit(const Globals& globals) {
+Fit fit(const Globals& globals, bool wlrootsDesktop) {
     if (globals.virtualPointer == 0 && globals.imageCopyCapture == 0) {
-        return Fit::notWlroots;
+        return wlrootsDesktop && globals.securityContext == 0 ? Fit::sandboxed : Fit::notWlroots;
     }
     return lacking(globals).empty() ? Fit::works : Fit::lacking;
+}
+
+std::string sandboxed() {
+    return "Verrimot cannot work in this sandbox: the sandbox hides from the programs it runs what "
+           "Verrimot needs to move the pointer, to click and to see where the pointer is (the "
+           "compositor offers them neither its virtual pointer nor image copy capture). Start "
+           "Verrimot outside the sandbox: from the applications menu, or as \"verrimot\" in a "
+           "terminal that is not in a sandbox (from a Flatpak's terminal: \"flatpak-spawn --host "
+           "verrimot\").";
 }
 
 std::string lacking(const Globals& globals) {

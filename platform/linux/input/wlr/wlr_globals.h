@@ -19,6 +19,7 @@ struct Globals {
     std::uint32_t virtualPointer = 0;      // zwlr_virtual_pointer_manager_v1
     std::uint32_t imageCopyCapture = 0;    // ext_image_copy_capture_manager_v1
     std::uint32_t outputCaptureSource = 0; // ext_output_image_capture_source_manager_v1
+    std::uint32_t securityContext = 0;     // wp_security_context_manager_v1
     std::uint32_t seats = 0;               // how many wl_seat
     std::uint32_t outputs = 0;             // how many wl_output
 
@@ -27,11 +28,19 @@ struct Globals {
 };
 
 enum class Fit {
-    notWlroots, // none of its protocols: another compositor's session (or a sandboxed client)
+    notWlroots, // none of its protocols: another compositor's session
+    sandboxed,  // none of them, as a wlroots compositor hides them from a sandboxed client
     lacking,    // some, not all
     works,
 };
-Fit fit(const Globals& globals);
+// wlrootsDesktop: the session says it is one of a compositor on wlroots (XDG_CURRENT_DESKTOP).
+// sway and labwc hide what the path needs, the security context's own manager with it, from a
+// client that a security context limits (a sandbox's, wp_security_context_v1); an unsandboxed
+// client of theirs is offered that manager.
+Fit fit(const Globals& globals, bool wlrootsDesktop = false);
+
+// For sandboxed: what the user is told, whole.
+std::string sandboxed();
 
 // For lacking: what is missing, as the refusal's first sentence ends ("its compositor offers
 // no ...").

@@ -5,9 +5,9 @@
 //      (bounded: a compositor that hangs does not hang the start); the path's protocols all
 //      there, some (named in the refusal), or none (another compositor: not here). Without an
 //      X display, the same question alone tells whether the session is one of theirs.
-// Not implemented:
-//  [ ] a sandboxed client (a Wayland security context, as Flatpak uses) is offered none of
-//      them: it is refused as any other session without them is.
+//  [X] a sandboxed client (a Wayland security context, as Flatpak uses), from which sway and
+//      labwc hide them all: told that the sandbox hides what Verrimot needs, and how to start it
+//      outside.
 #include "platform/linux/input/wlr/wlr_input.h"
 
 #include "platform/linux/input/wayland_display.h"
@@ -70,16 +70,21 @@ std::optional<Globals> announced() {
 }
 
 // What the compositor's globals say of the session: its own, where this copy can open the path
-// (openable()), lacking what is missing, or not its own; not its own either where there is no
-// compositor of its own to ask, a session it cannot tell.
+// (openable()), lacking what is missing, a sandbox's (failed, with what the user is told), or
+// not its own; not its own either where there is no compositor of its own to ask, a session it
+// cannot tell.
 Recognition seenInGlobals() {
     const std::optional<Globals> globals = announced();
     if (!globals) {
         return {};
     }
-    switch (fit(*globals)) {
+    const bool wlrootsDesktop =
+        currentDesktopIs("sway") || currentDesktopIs("labwc") || currentDesktopIs("wlroots");
+    switch (fit(*globals, wlrootsDesktop)) {
     case Fit::notWlroots:
         return {};
+    case Fit::sandboxed:
+        return {Recognition::Answer::failed, sandboxed()};
     case Fit::lacking:
         return {Recognition::Answer::lacking, lacking(*globals)};
     case Fit::works:
@@ -100,6 +105,8 @@ Offer offer(const Desktop& desktop) {
         return Offer::notHere();
     case Recognition::Answer::lacking:
         return Offer::lacking(seen.lacks);
+    case Recognition::Answer::failed:
+        return Offer::failed(seen.lacks);
     case Recognition::Answer::here:
         break;
     }

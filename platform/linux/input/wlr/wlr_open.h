@@ -11,7 +11,7 @@ namespace lnx::input::wlr {
 // in a build without the protocols' code, lacking it. Asked without an X display too.
 Recognition openable();
 
-// desktop: the backend's, whose X server's primary monitor the boxes show on.
+// desktop: the backend's.
 Offer open(const Desktop& desktop);
 
 } // namespace lnx::input::wlr

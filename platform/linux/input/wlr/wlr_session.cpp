@@ -1,22 +1,26 @@
 // The wlroots path opened: its Wayland connection (wlr_wayland.h), watched from FLTK's loop.
 //
 // Opened before the program shows anything and kept until the process ends. The compositor
-// going away, the pointer seen on another output and a change of the output's layout all make
-// the reads fail from then on (and the clicks are dropped once the connection is gone or the
-// layout changed): the next tick deactivates, as for a move.
+// going away, the pointer seen on another output, a change of the output's layout and the
+// output's going (unplugged, turned off) all make the reads fail from then on (and the clicks
+// are dropped): the next tick deactivates, as for a move, with the farewell on an output that
+// remains.
 //
 // Implemented:
 //  [X] the pointer read, moved and clicked in the chosen output's device pixels, each after
-//      handling what has arrived.
+//      handling what has arrived; a move's reading once the compositor has said where it put
+//      the pointer.
 //  [X] a leave with the pointer seen nowhere else kept as the last position: a full-screen
 //      player hiding the pointer makes the compositor say leave, then nothing until the user
 //      moves it again.
+//  [X] the boxes on the chosen output (Xwayland names its monitors after the outputs), at that
+//      output's scale; where it has gone, on the X server's primary monitor, at its own.
 #include "platform/linux/input/wlr/wlr_open.h"
 #include "platform/linux/input/wlr/wlr_wayland.h"
-#include "platform/linux/linux_screen.h"
 
 #include <linux/input-event-codes.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lnx::input::wlr {
@@ -24,9 +28,8 @@ namespace {
 
 class WlrInput final : public Input {
 public:
-    WlrInput(std::unique_ptr<WlrWayland> wayland, PrimaryMonitor& xPrimary)
-        : wayland_(std::move(wayland))
-        , xPrimary_(&xPrimary) {
+    explicit WlrInput(std::unique_ptr<WlrWayland> wayland)
+        : wayland_(std::move(wayland)) {
         wayland_->watch();
     }
 
@@ -45,6 +48,12 @@ public:
         return wayland_->moveTo(x, y);
     }
 
+    // Where the compositor said nothing of the move, the pointer is where it was put.
+    bool placedPosition(platform::Point& point) override {
+        wayland_->moveSettled();
+        return cursorPosition(point);
+    }
+
     void setPrimaryButton(bool pressed) override {
         dispatch();
         // The virtual pointer takes evdev codes; the compositor applies no left-handed swap to
@@ -58,13 +67,18 @@ public:
     // asks; an override-redirect window it shows above everything, and gives it the keyboard.
     [[nodiscard]] bool boxesAboveFullScreen() const override { return true; }
 
+    [[nodiscard]] std::string boxesOutput() const override {
+        return wayland_->outputThere() ? wayland_->outputName() : std::string();
+    }
+
     // Where the compositor lets X clients draw in a scaled output's device pixels, Xwayland's
     // monitor is wider than the output's logical size; where it scales X clients itself (wlroots'
     // default), the two are the same and the boxes keep their size.
-    double xPixelsPerLogicalPixel() override {
-        const Size logical = wayland_->logicalSize();
-        const int xWidth = xPrimary_->area().width;
-        return logical.width > 0 && xWidth > 0 ? static_cast<double>(xWidth) / logical.width : 1.0;
+    double xPixelsPerLogicalPixel(const XMonitor& xMonitor) override {
+        const std::optional<Size> logical = wayland_->logicalSizeOf(xMonitor.name);
+        return logical && logical->width > 0 && xMonitor.width > 0
+                   ? static_cast<double>(xMonitor.width) / logical->width
+                   : 1.0;
     }
 
 private:
@@ -73,7 +87,6 @@ private:
     void dispatch() { wayland_->dispatch(); }
 
     std::unique_ptr<WlrWayland> wayland_;
-    PrimaryMonitor* xPrimary_; // Xwayland's, where the boxes show
 };
 
 } // namespace
@@ -82,10 +95,11 @@ Recognition openable() {
     return {Recognition::Answer::here};
 }
 
-Offer open(const Desktop& desktop) {
+Offer open(const Desktop&) {
     try {
-        return Offer::opened(
-            std::make_unique<WlrInput>(std::make_unique<WlrWayland>(), *desktop.primary));
+        return Offer::opened(std::make_unique<WlrInput>(std::make_unique<WlrWayland>()));
+    } catch (const NoVideoOutput& error) {
+        return Offer::failed(error.what());
     } catch (const OpenError& error) {
         return Offer::failed("Verrimot cannot use the Wayland session's compositor: " +
                              std::string(error.what()) + ".");

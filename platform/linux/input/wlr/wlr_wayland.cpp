@@ -1,17 +1,19 @@
 // The Wayland side of the wlroots path (see wlr_wayland.h).
 //
 // The start is a few bounded round trips: the globals are announced and bound; the outputs'
-// modes, scales, names and logical sizes arrive; a virtual pointer is made, since a seat with
-// no pointer device (a compositor started without one, as in a test bed) gives a wl_pointer
-// that follows nothing; then the seat's wl_pointer and a cursor session on each output, whose
-// first enter and position tell where the pointer is; and the output is chosen, with a virtual
-// pointer bound to it.
+// modes, scales, names and logical sizes arrive, and the toplevels' states and outputs; a
+// virtual pointer is made, since a seat with no pointer device (a compositor started without
+// one, as in a test bed) gives a wl_pointer that follows nothing; then the seat's wl_pointer and
+// a cursor session on each output, whose first enter and position tell where the pointer is; and
+// the output that shows the video is chosen (wlr_video_output.h), with a virtual pointer bound to
+// it. The toplevels are not followed after that.
 //
 // Implemented:
 //  [X] absolute motion in the output's device pixels (the extent is the output's size), the
-//      left button, each in a frame of its own and flushed at once.
+//      left button, each in a frame of its own and flushed at once; after a move, the
+//      compositor's word of where it put the pointer awaited, briefly.
 //  [X] the pointer's position on each output, an output added later included, and the end of
-//      the connection or a change of the chosen output's layout noticed.
+//      the connection, a change of the chosen output's layout or its going noticed.
 // Not implemented:
 //  [ ] relative motion, the wheel, the keyboard: the program only places and clicks.
 //  [ ] capture of frames or of the cursor's image: the sessions are only for the position.
@@ -20,11 +22,15 @@
 #include "ext-image-capture-source-v1-client.h"
 #include "ext-image-copy-capture-v1-client.h"
 #include "platform/linux/input/wayland_display.h"
+#include "platform/linux/input/wlr/wlr_video_output.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client.h"
 #include "wlr-virtual-pointer-unstable-v1-client.h"
 #include "xdg-output-unstable-v1-client.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <span>
 #include <string_view>
 #include <wayland-client.h>
 
@@ -35,8 +41,12 @@ constexpr std::uint32_t seatMax = 5;   // 5: wl_seat.release
 constexpr std::uint32_t outputMax = 4; // 4: the output's name
 constexpr std::uint32_t xdgOutputManagerMax = 3;
 constexpr std::uint32_t virtualPointerMin = 2; // create_virtual_pointer_with_output
+constexpr std::uint32_t toplevelManagerMax = 3;
 // sway and labwc answer each round trip in a few milliseconds; this is for a busy machine.
 constexpr std::chrono::seconds stepTimeout{5};
+// A cursor session tells a new position at once (sway, labwc), at the latest with the output's
+// next frame; none comes where the pointer did not move, or the window under it hides it.
+constexpr std::chrono::milliseconds positionLate{100};
 
 // The input events' time: milliseconds of CLOCK_MONOTONIC, as libinput's, wrapping.
 std::uint32_t now() {
@@ -81,8 +91,60 @@ struct WlrWayland::Output {
     }
 };
 
+// The compositor's list of toplevels, for where the video is when the program starts.
+struct WlrWayland::Toplevels {
+    struct Window {
+        Toplevels* owner = nullptr;
+        zwlr_foreign_toplevel_handle_v1* handle = nullptr;
+        bool activated = false;
+        bool fullscreen = false;
+        std::vector<wl_output*> outputs;
+    };
+
+    zwlr_foreign_toplevel_manager_v1* manager = nullptr;
+    std::vector<std::unique_ptr<Window>> windows;
+
+    explicit Toplevels(zwlr_foreign_toplevel_manager_v1* bound)
+        : manager(bound) {}
+    ~Toplevels() {
+        for (const auto& window : windows) {
+            zwlr_foreign_toplevel_handle_v1_destroy(window->handle);
+        }
+        zwlr_foreign_toplevel_manager_v1_stop(manager);
+        // The compositor's answer, finished, would come to no one: that is allowed.
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager)); // NOLINT(*-reinterpret-cast)
+    }
+    Toplevels(const Toplevels&) = delete;
+    Toplevels& operator=(const Toplevels&) = delete;
+    Toplevels(Toplevels&&) = delete;
+    Toplevels& operator=(Toplevels&&) = delete;
+
+    // As the choice of the output takes them: the outputs by their index in outputs.
+    [[nodiscard]] std::vector<Toplevel>
+    seen(const std::vector<std::unique_ptr<Output>>& outputs) const {
+        std::vector<Toplevel> all;
+        for (const auto& window : windows) {
+            Toplevel toplevel{
+                .activated = window->activated, .fullscreen = window->fullscreen, .outputs = {}};
+            for (wl_output* on : window->outputs) {
+                const auto found =
+                    std::ranges::find_if(outputs, [on](const std::unique_ptr<Output>& output) {
+                        return output->output == on;
+                    });
+                if (found != outputs.end()) {
+                    toplevel.outputs.push_back(static_cast<std::size_t>(found - outputs.begin()));
+                }
+            }
+            all.push_back(std::move(toplevel));
+        }
+        return all;
+    }
+};
+
 struct Listeners {
     using Output = WlrWayland::Output;
+    using Toplevels = WlrWayland::Toplevels;
+    using Window = Toplevels::Window;
 
     static void outputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t,
                                std::int32_t, std::int32_t, const char*, const char*,
@@ -132,13 +194,18 @@ struct Listeners {
         auto* output = static_cast<Output*>(data);
         output->inside = true;
         output->enteredAt = ++output->owner->enters_;
+        ++output->owner->reports_;
     }
     static void cursorLeave(void* data, ext_image_copy_capture_cursor_session_v1*) {
-        static_cast<Output*>(data)->inside = false;
+        auto* output = static_cast<Output*>(data);
+        output->inside = false;
+        ++output->owner->reports_;
     }
     static void cursorPosition(void* data, ext_image_copy_capture_cursor_session_v1*,
                                std::int32_t x, std::int32_t y) {
-        static_cast<Output*>(data)->position = platform::Point{x, y};
+        auto* output = static_cast<Output*>(data);
+        output->position = platform::Point{x, y};
+        ++output->owner->reports_;
     }
     static void cursorHotspot(void*, ext_image_copy_capture_cursor_session_v1*, std::int32_t,
                               std::int32_t) {}
@@ -148,17 +215,73 @@ struct Listeners {
         .position = cursorPosition,
         .hotspot = cursorHotspot};
 
+    static void toplevelTitle(void*, zwlr_foreign_toplevel_handle_v1*, const char*) {}
+    static void toplevelAppId(void*, zwlr_foreign_toplevel_handle_v1*, const char*) {}
+    static void toplevelOutputEnter(void* data, zwlr_foreign_toplevel_handle_v1*,
+                                    wl_output* output) {
+        static_cast<Window*>(data)->outputs.push_back(output);
+    }
+    static void toplevelOutputLeave(void* data, zwlr_foreign_toplevel_handle_v1*,
+                                    wl_output* output) {
+        std::erase(static_cast<Window*>(data)->outputs, output);
+    }
+    // The listener's type has the array non-const.
+    // cppcheck-suppress constParameterCallback
+    static void toplevelState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
+        auto* window = static_cast<Window*>(data);
+        window->activated = window->fullscreen = false;
+        // An array of 32-bit states, copied out of the byte buffer libwayland hands over.
+        const std::span<const char> bytes(static_cast<const char*>(states->data), states->size);
+        for (std::size_t at = 0; at + sizeof(std::uint32_t) <= bytes.size();
+             at += sizeof(std::uint32_t)) {
+            std::uint32_t state = 0;
+            std::memcpy(&state, bytes.data() + at, sizeof state);
+            window->activated =
+                window->activated || state == static_cast<std::uint32_t>(
+                                                  ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED);
+            window->fullscreen = window->fullscreen ||
+                                 state == static_cast<std::uint32_t>(
+                                              ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN);
+        }
+    }
+    static void toplevelDone(void*, zwlr_foreign_toplevel_handle_v1*) {}
+    static void toplevelClosed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
+        auto* window = static_cast<Window*>(data);
+        zwlr_foreign_toplevel_handle_v1_destroy(handle);
+        std::erase_if(window->owner->windows,
+                      [window](const std::unique_ptr<Window>& one) { return one.get() == window; });
+    }
+    static void toplevelParent(void*, zwlr_foreign_toplevel_handle_v1*,
+                               zwlr_foreign_toplevel_handle_v1*) {}
+    static constexpr zwlr_foreign_toplevel_handle_v1_listener toplevel{
+        .title = toplevelTitle,
+        .app_id = toplevelAppId,
+        .output_enter = toplevelOutputEnter,
+        .output_leave = toplevelOutputLeave,
+        .state = toplevelState,
+        .done = toplevelDone,
+        .closed = toplevelClosed,
+        .parent = toplevelParent};
+
+    static void toplevelNew(void* data, zwlr_foreign_toplevel_manager_v1*,
+                            zwlr_foreign_toplevel_handle_v1* handle) {
+        auto* toplevels = static_cast<Toplevels*>(data);
+        auto window = std::make_unique<Window>();
+        window->owner = toplevels;
+        window->handle = handle;
+        zwlr_foreign_toplevel_handle_v1_add_listener(handle, &toplevel, window.get());
+        toplevels->windows.push_back(std::move(window));
+    }
+    static void toplevelsFinished(void*, zwlr_foreign_toplevel_manager_v1*) {}
+    static constexpr zwlr_foreign_toplevel_manager_v1_listener toplevels{
+        .toplevel = toplevelNew, .finished = toplevelsFinished};
+
     static void seatCapabilities(void*, wl_seat*, std::uint32_t) {}
     static void seatName(void*, wl_seat*, const char*) {}
     static constexpr wl_seat_listener seat{.capabilities = seatCapabilities, .name = seatName};
 
     static constexpr wl_registry_listener registry{.global = WlrWayland::onGlobal,
                                                    .global_remove = WlrWayland::onGlobalRemove};
-
-    static void synced(void* done, wl_callback*, std::uint32_t) {
-        *static_cast<bool*>(done) = true;
-    }
-    static constexpr wl_callback_listener sync{.done = synced};
 };
 
 WlrWayland::WlrWayland()
@@ -191,14 +314,15 @@ void WlrWayland::open() {
         start(*output);
     }
     step("where the pointer is");
-    const Output* at = pointerOutput();
-    chosen_ = at != nullptr ? at : outputs_.front().get();
+    chosen_ = &videoOutput();
+    toplevels_.reset(); // nothing more to learn from them
     if (chosen_ != outputs_.front().get()) {
         zwlr_virtual_pointer_v1* bound = newPointer(*chosen_);
         zwlr_virtual_pointer_v1_destroy(virtualPointer_);
         virtualPointer_ = bound;
         step("the virtual pointer");
     }
+    name_ = chosen_->name;
     size_ = chosen_->size();
     if (size_.width <= 0 || size_.height <= 0) {
         throw OpenError("the compositor gave no size for its output " + chosen_->name);
@@ -214,6 +338,7 @@ WlrWayland::~WlrWayland() {
 }
 
 void WlrWayland::close() {
+    toplevels_.reset();
     if (virtualPointer_ != nullptr) {
         zwlr_virtual_pointer_v1_destroy(virtualPointer_);
     }
@@ -246,31 +371,36 @@ void WlrWayland::close() {
 }
 
 void WlrWayland::step(const char* what) {
-    // A round trip: the compositor answers the sync once it has handled what was sent before.
-    bool done = false;
-    wl_callback* sync = wl_display_sync(display_);
-    wl_callback_add_listener(sync, &Listeners::sync, &done);
-    try {
-        if (sent()) {
-            waitUntil([&done] { return done; }, stepTimeout,
-                      std::string("the compositor did not answer (asked for ") + what + ")");
-        }
-    } catch (...) {
-        wl_callback_destroy(sync);
-        throw;
-    }
-    wl_callback_destroy(sync);
+    roundTrip(*this, display_, stepTimeout,
+              std::string("the compositor did not answer (asked for ") + what + ")");
     if (!live()) {
         throw OpenError("the compositor closed the connection");
     }
 }
 
-const std::string& WlrWayland::outputName() const {
-    return chosen_->name;
+WlrWayland::Output& WlrWayland::videoOutput() {
+    std::optional<std::size_t> pointerOn;
+    if (const Output* at = pointerOutput()) {
+        const auto found = std::ranges::find_if(
+            outputs_, [at](const std::unique_ptr<Output>& output) { return output.get() == at; });
+        pointerOn = static_cast<std::size_t>(found - outputs_.begin());
+    }
+    const std::vector<Toplevel> windows =
+        toplevels_ ? toplevels_->seen(outputs_) : std::vector<Toplevel>{};
+    const std::optional<std::size_t> video = wlr::videoOutput(outputs_.size(), pointerOn, windows);
+    if (!video) {
+        throw NoVideoOutput(noVideoOutput(outputs_.size()));
+    }
+    return *outputs_[*video];
 }
 
-Size WlrWayland::logicalSize() const {
-    return chosen_->started.logical;
+std::optional<Size> WlrWayland::logicalSizeOf(std::string_view name) const {
+    const auto found = std::ranges::find_if(
+        outputs_, [name](const std::unique_ptr<Output>& output) { return output->name == name; });
+    if (found == outputs_.end()) {
+        return std::nullopt;
+    }
+    return (*found)->layout.logical;
 }
 
 int WlrWayland::descriptor() const {
@@ -315,6 +445,14 @@ void WlrWayland::onGlobal(void* data, wl_registry* registry, std::uint32_t name,
         self->sourceManager_ =
             static_cast<ext_output_image_capture_source_manager_v1*>(wl_registry_bind(
                 registry, name, &ext_output_image_capture_source_manager_v1_interface, 1));
+    } else if (id == zwlr_foreign_toplevel_manager_v1_interface.name && !self->watching_ &&
+               self->toplevels_ == nullptr) {
+        self->toplevels_ =
+            std::make_unique<Toplevels>(static_cast<zwlr_foreign_toplevel_manager_v1*>(
+                wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
+                                 std::min(version, toplevelManagerMax))));
+        zwlr_foreign_toplevel_manager_v1_add_listener(
+            self->toplevels_->manager, &Listeners::toplevels, self->toplevels_.get());
     } else if (id == zxdg_output_manager_v1_interface.name && self->xdgManager_ == nullptr) {
         self->xdgManager_ = static_cast<zxdg_output_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface,
@@ -426,12 +564,36 @@ bool WlrWayland::moveTo(std::int32_t x, std::int32_t y) {
     if (!current() || x < 0 || y < 0 || x >= size_.width || y >= size_.height) {
         return false;
     }
+    // What the compositor said before the move is in first, so that what it says from now on is
+    // of the move; until it says where the pointer went, the pointer is where it was put. (Over
+    // a window that hides it, nothing is said.)
+    try {
+        step("where the pointer was");
+    } catch (const OpenError&) {
+        return false;
+    }
+    if (!current()) {
+        return false;
+    }
+    chosen_->position = platform::Point{x, y};
+    reportsBeforeMove_ = reports_;
     zwlr_virtual_pointer_v1_motion_absolute(
         virtualPointer_, now(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
         static_cast<std::uint32_t>(size_.width), static_cast<std::uint32_t>(size_.height));
     zwlr_virtual_pointer_v1_frame(virtualPointer_);
     sent();
     return true;
+}
+
+bool WlrWayland::moveSettled() {
+    try {
+        step("where the pointer went");
+        waitUntil([this] { return reports_ != reportsBeforeMove_; }, positionLate,
+                  "the compositor said nothing of the pointer");
+        return true;
+    } catch (const OpenError&) {
+        return false;
+    }
 }
 
 void WlrWayland::button(std::uint32_t code, bool pressed) {

@@ -89,6 +89,15 @@ TEST(PointerTracker, AnswersFromTheCastsAndTheInput) {
           {Step::seen, 20, primary, std::nullopt}},
          settle + 500,
          Where::unsettled},
+        // The placement's frame, recorded once mutter had handled it, came before mutter's
+        // word of that: where mutter put the pointer, at once.
+        {"placed, its frame before mutter's word",
+         {{Step::placed, 0, primary, point},
+          {Step::seen, 20, primary, Position{959, 469}},
+          {Step::input, 15}},
+         30,
+         Where::primary,
+         Position{959, 469}},
         // A frame of the old spot that mutter recorded before the placement reached it.
         {"placed, an older frame in flight",
          {{Step::placed, 0, primary, point},

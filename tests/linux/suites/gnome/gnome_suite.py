@@ -1,6 +1,6 @@
 """End-to-end scenarios of verrimot in GNOME's Wayland session, each on a headless GNOME session
-of its own (tests/harness/gnome_bed.py: a private session bus, PipeWire, WirePlumber and mutter
-with Xwayland).
+of its own (tests/harness/gnome_bed.py: a private session and system bus, PipeWire, WirePlumber
+and GNOME Shell with Xwayland, as users run it).
 
     PYTHONPATH=tests/harness gnome_suite.py SCENARIO --verrimot PATH --resources DIR --artifacts DIR
 
@@ -29,7 +29,7 @@ import wayland_session
 from checks import LATE, WAIT, end_after_farewell, expect_cues, expect_own_message
 from desktop import Failure, expect
 from firefox_player import FirefoxPlayer
-from gnome_bed import GnomeSession
+from gnome_bed import LEFT_SHIFT, GnomeSession
 from notification_server import NotificationServer
 from timeline import FIRST_TICK, PERIOD, no_xwayland, sessions_it_works_in
 from wayland_session import (BOX_CLASS, expect_clicks, farewell_at_next_tick, run_scenario,
@@ -45,6 +45,107 @@ def session(run, ticks=4, step=(1, 0)):
     closing cue and the end with code 0; on a scaled monitor the clicks land within a logical
     pixel of the click point, as mutter's pointer moves in device pixels."""
     watched_session(run, ticks, step)
+
+
+RETURN = 28  # evdev's KEY_ENTER
+
+
+def press_return(run, box, what):
+    """The user presses Return in the box on their own keyboard (the remote-desktop session's),
+    and the box closes; returns when Return was pressed."""
+    pressed = time.monotonic()
+    run.user.press_key(RETURN)
+    desktop.wait_until(f"{what} to close on Return", lambda: not run.bed.window_shown(box), 5)
+    return pressed
+
+
+def remote_desktop_ended(run):
+    """Another program's remote-desktop session (an RDP viewer of GNOME Remote Desktop, an
+    input-sharing tool through the portal) moved the pointer and ended before the start, and the
+    user, who dismisses the notice with Return, does not touch the mouse until they stop the
+    program. In a session whose only pointers are remote-desktop ones (the bed's; a headless
+    one), mutter takes the seat's pointer from the windows as the ended session's goes, and
+    offers it again with the next session's first pointer request. mutter 48 gives the window
+    under the pointer the pointer's focus on a motion that comes with that request, before the
+    window has taken the seat's pointer again, and then never tells the window (43 does once it
+    has): every press is lost until the pointer leaves the window. The program's presses reach
+    the player all the same."""
+    before = run.bed.remote_desktop_sessions()
+    other = run.bed.new_user()
+    width, height = run.bed.user_size
+    other.glide(width // 4, height // 4)
+    other.close()
+    desktop.wait_until("mutter to end the other session",
+                       lambda: run.bed.remote_desktop_sessions() == before, 5)
+
+    def start(run):
+        run.start()
+        notice, _ = run.wait_for_box("the start-up notice", 30)
+        dismissed = press_return(run, notice, "the start-up notice")
+        run.start_player()
+        return dismissed
+
+    watched_session(run, ticks=3, start=start)
+
+
+def overview_at_start(run):
+    """GNOME Shell's overview shows as the notice opens (GNOME opens a session in it, and the
+    program started with the session finds it so): the program leaves it, as a launcher does,
+    and the notice, above the desktop, takes the user's Return, which in the overview would go
+    to its search and start whatever that found."""
+    run.bed.show_overview(True)
+
+    def start(run):
+        run.start()
+        notice, _ = run.wait_for_box("the start-up notice", 30)
+        dismissed = press_return(run, notice, "the start-up notice")
+        expect(not run.bed.overview_shown(), "the overview still shows")
+        run.start_player()
+        return dismissed
+
+    watched_session(run, ticks=2, start=start)
+
+
+def other_cast_open(run):
+    """Another program casts the screen as the program starts and all the while (a screen
+    recorder, a video call that shares the screen): the program's casts start as usual beside
+    it, and the other one streams on, during the program's session and after it."""
+    viewer = run.bed.other_screen_cast()
+    watched_session(run, ticks=3)
+    frames = viewer.frames()
+    time.sleep(2.5)  # the viewer counts every second; the player repaints 30 times a second
+    expect(viewer.frames() > frames, f"the other screen cast stopped at {frames} frames")
+
+
+# How long WirePlumber stands still as the program starts: longer than a stream was once given
+# in all (5 s).
+STILL_SESSION_MANAGER = 8.0
+
+
+def session_manager_slow(run):
+    """The session manager takes seconds to link the program's screen casts to mutter's
+    (WirePlumber stopped as the program starts and going on 8 s later: on a busy machine a
+    session manager, or a shell that paints another program's cast without a GPU, can be that
+    slow): the program waits for it, rather than giving up with an error, and then works as
+    usual."""
+    start = run.start
+
+    def start_while_still():
+        os.kill(run.bed.wireplumber.pid, signal.SIGSTOP)
+        try:
+            start()
+            time.sleep(STILL_SESSION_MANAGER)
+            expect(run.process.poll() is None,
+                   f"the program ended (exit code {run.process.returncode}) while WirePlumber "
+                   f"stood still: {run.stderr()!r}")
+            expect(not run.bed.find_windows(BOX_CLASS),
+                   "a box showed before the session manager linked the screen casts; the "
+                   f"program said {run.stderr()!r}")
+        finally:
+            os.kill(run.bed.wireplumber.pid, signal.SIGCONT)
+
+    run.start = start_while_still
+    watched_session(run, ticks=2)
 
 
 def left_handed(run):
@@ -164,37 +265,54 @@ def other_monitor(run):
            f"the program clicked after the pointer left: {run.player.buttons(since=moved)}")
 
 
+def expect_on_primary(run, farewell, which):
+    """The farewell lies on Xwayland's primary monitor, which is which."""
+    left, top, width, height = run.bed.x_primary_area()
+    x, y, box_width, box_height = run.bed.window_geometry(farewell)
+    print(f"the farewell at {x},{y} {box_width}x{box_height}; {which} at {left},{top} "
+          f"{width}x{height}")
+    expect(left <= x and x + box_width <= left + width and top <= y
+           and y + box_height <= top + height, f"the farewell is not on {which}")
+
+
+def after_the_primary_changed(run, change, what):
+    """Two clicks, change(), then the farewell at the next tick on the primary monitor of that
+    moment, and no click after the change."""
+    clicks, changed = two_clicks(run)
+    change()
+    farewell = farewell_at_next_tick(run, clicks, what)
+    expect_on_primary(run, farewell, "the primary monitor of that moment")
+    # The user's own session moves on the monitor it recorded, the old primary.
+    run.user.close()
+    run.user = run.bed.new_user()
+    end_after_farewell(run, farewell)
+    expect(not run.player.buttons(since=changed),
+           f"the program clicked after {what}: {run.player.buttons(since=changed)}")
+
+
 def primary_switched(run):
     """The user makes the other monitor the primary one while the program clicks (Settings'
     Displays panel; both monitors stay where they are): the click point was taken on the old
     primary, so the next tick deactivates instead of clicking there, and the farewell shows on
     the new primary."""
-    clicks, switched = two_clicks(run)
-    run.bed.make_primary(1)
-    farewell = farewell_at_next_tick(run, clicks, "the primary monitor changed")
-    left, top, width, height = run.bed.x_primary_area()
-    x, y, box_width, box_height = run.bed.window_geometry(farewell)
-    print(f"the farewell at {x},{y} {box_width}x{box_height}; the primary monitor at "
-          f"{left},{top} {width}x{height}")
-    expect(left <= x and x + box_width <= left + width and top <= y
-           and y + box_height <= top + height, "the farewell is not on the new primary monitor")
-    # The user's own session moves on the monitor it recorded, the old primary.
-    run.user.close()
-    run.user = run.bed.new_user()
-    end_after_farewell(run, farewell)
-    expect(not run.player.buttons(since=switched),
-           f"the program clicked after the primary changed: {run.player.buttons(since=switched)}")
+    after_the_primary_changed(run, lambda: run.bed.make_primary(1), "the primary changed")
+
+
+def primary_turned_off(run):
+    """The user turns the video's monitor, the primary one, off while the program clicks: no
+    crash, of the program's or of mutter's (mutter 48 crashed when the program paused the cast
+    of the monitor that had gone); the next tick deactivates instead of clicking, the farewell
+    shows on the monitor that remains, and nothing clicks after."""
+    after_the_primary_changed(run, lambda: run.bed.turn_off(0), "the monitor was turned off")
 
 
 def primary_right(run):
     """The primary monitor on the right of the other: the player plays full screen on it, and
     the clicks land on its click point, not the desktop's or the left monitor's."""
     session(run, ticks=3)
-    expect((run.player.width, run.player.height) == tuple(run.bed.user_size),
-           f"the player covered {run.player.width}x{run.player.height}, not the primary monitor")
-
-
-LEFT_SHIFT = 42  # evdev's KEY_LEFTSHIFT
+    size = run.player.size_now()
+    expect(size == tuple(run.bed.user_size),
+           f"the player covered {size[0]}x{size[1]}, not the primary monitor")
 
 
 def firefox_hides_the_pointer(run):
@@ -326,6 +444,20 @@ def refused_without_mutter(args, work, processes):
                    f"{name}: the pointer moved")
 
 
+def no_session_manager(args, work, processes):
+    """PipeWire runs, but no session manager (WirePlumber ended with the session's start): nothing
+    can link the screen casts, and the program says so in its error box, within the few seconds
+    it gives a session manager that is starting too, before anything moves, with exit code 1."""
+    bed = GnomeSession(processes, work)
+    processes.stop(bed.wireplumber)
+    started = time.monotonic()
+    done = run_until_box([args.verrimot], bed.env, timeout=30)
+    print(f"the error box {time.monotonic() - started:.1f} s after the start")
+    expect_refusal(done, "no session manager",
+                   "no session manager (such as WirePlumber) runs with PipeWire")
+    expect(done["box"], "no error box showed")
+
+
 def no_pipewire(args, work, processes):
     """mutter answers but PipeWire does not run, so the screen cast cannot start: a clear
     error box before anything moves or clicks, and exit code 1; no notification, since the box
@@ -339,15 +471,20 @@ def no_pipewire(args, work, processes):
 
 
 def without_xwayland(args, work, processes):
-    """mutter started with --no-x11: GNOME's session without Xwayland, where no box can show.
+    """GNOME started with --no-x11: GNOME's session without Xwayland, where no box can show.
     The program says that its boxes need Xwayland, which the session does not run, and how
-    GNOME runs it, on standard error and in a desktop notification, and ends with exit code 1;
-    with a notification server that hangs, it still ends, in its time."""
+    GNOME runs it, on standard error and in a desktop notification, which GNOME Shell's own
+    server takes, and ends with exit code 1; with a notification server that hangs, it still
+    ends, in its time. That server is had on bare mutter: GNOME Shell's lets no other take its
+    name."""
     bed = GnomeSession(processes, work, xwayland=False)
-    said = wayland_session.told_without_a_box(processes, args, work, bed, "mutter --no-x11")
+    said = wayland_session.told_without_a_box(processes, args, work, bed, "GNOME --no-x11")
     want = no_xwayland("gnome", "DISPLAY is not set")
     expect(said == want + "\n", f"standard error {said!r}, expected {want!r}")
-    wayland_session.told_though_notifications_hang(processes, args, work, bed, said)
+    bare = os.path.join(work, "bare-mutter")
+    os.makedirs(bare)
+    wayland_session.told_though_notifications_hang(
+        processes, args, bare, GnomeSession(processes, bare, xwayland=False, shell=False), said)
 
 
 def sound_no_output(run):
@@ -421,6 +558,10 @@ def mutter_major():
 SCENARIOS = {
     "session": (session, {}),
     "session-bus-killed": (bus_killed, {}),
+    "remote-desktop-ended": (remote_desktop_ended, {}),
+    "overview-at-start": (overview_at_start, {}),
+    "other-cast-open": (other_cast_open, {"animated_player": True}),
+    "session-manager-slow": (session_manager_slow, {}),
     "signals": (signals, {}),
     "second-start": (second_start, {}),
     "left-handed": (left_handed,
@@ -432,6 +573,8 @@ SCENARIOS = {
                                       "animated_player": True}),
     "primary-switched": (primary_switched, {"monitors": ((1280, 800), (1024, 768)),
                                             "animated_player": True}),
+    "primary-turned-off": (primary_turned_off, {"monitors": ((1280, 800), (1024, 768)),
+                                                "animated_player": True}),
     # The primary monitor on the right: the clicks land on its click point.
     "primary-right": (primary_right, {"monitors": ((1024, 768), (1280, 800)), "primary": 1,
                                       "animated_player": True}),
@@ -448,13 +591,45 @@ SCENARIOS = {
                       {"monitors": ((1920, 1200),), "scale": 1.5, "fractional": True}),
 }
 OTHERS = {"refused-without-mutter": refused_without_mutter, "no-pipewire": no_pipewire,
-          "no-xwayland": without_xwayland}
+          "no-session-manager": no_session_manager, "no-xwayland": without_xwayland}
+
+
+def first_click_near(wanted):
+    def scenario(run):
+        """The first click at the scale mutter offers nearest to the one wanted
+        (wayland_session.first_click)."""
+        offered = run.bed.offered_scales()
+        scale = min(offered, key=lambda s: abs(s - wanted))
+        print(f"mutter offers the scales {[round(s, 4) for s in offered]}; the nearest to "
+              f"{wanted:g}: {scale:.4f}")
+        run.bed.set_scale(scale)
+        # mutter ends every screen cast of the monitor on the change, the user's too.
+        run.user.close()
+        run.user = desktop.wait_until("a new session for the user", lambda: _new_user(run.bed),
+                                      30)
+        wayland_session.first_click(run)
+    return scenario
+
+
+def scenario_named(name):
+    """The scenario and its bed's options: one of SCENARIOS, or
+    first-click-WIDTHxHEIGHT-SCALE[-native], the first click at that resolution and at the scale
+    mutter offers nearest to that one (its offers differ from release to release), in the
+    logical layout that fractional scales need (with Xwayland's native scaling): the CTest rows;
+    tools/scale_sweep.py goes through every scale mutter offers."""
+    if name in SCENARIOS:
+        return SCENARIOS[name]
+    row = wayland_session.parse_scale_row(name, "first-click")
+    if row is None:
+        raise Failure(f"no scenario {name}")
+    size, scale, native = row
+    return first_click_near(scale), {"monitors": (size,), "fractional": True, "native": native}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=[*SCENARIOS, *OTHERS])
+    parser.add_argument("scenario")
     for option in ("--verrimot", "--resources", "--artifacts"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
@@ -464,7 +639,7 @@ def main():
             if args.scenario in OTHERS:
                 OTHERS[args.scenario](args, work, processes)
             else:
-                scenario, bed_options = SCENARIOS[args.scenario]
+                scenario, bed_options = scenario_named(args.scenario)
                 if bed_options.get("native") and mutter_major() < NATIVE_SCALING_SINCE:
                     print(f"skipped: mutter {mutter_major()} has no xwayland-native-scaling "
                           f"(it came with mutter {NATIVE_SCALING_SINCE}; Debian 13's mutter 48 "

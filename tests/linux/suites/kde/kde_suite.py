@@ -30,8 +30,8 @@ from kde_bed import KdeSession
 from notification_server import NotificationServer
 from odd_paths import GRANTABLE, copy_at
 from timeline import FIRST_TICK, PERIOD, TITLE, no_xwayland, sessions_it_works_in
-from wayland_session import (BOX_CLASS, Player, WaylandRun, expect_clicks, run_scenario,
-                             start_to_video, watched_session)
+from wayland_session import (BOX_CLASS, Player, WaylandRun, expect_clicks, first_click,
+                             parse_scale_row, run_scenario, start_to_video, watched_session)
 
 # The plugin name of the program's KWin script.
 POINTER_SCRIPT = "verrimot-pointer"
@@ -295,10 +295,23 @@ OTHERS = {"no-grant": no_grant, "allowed-on-kde": allowed_on_kde, "odd-paths": o
           "no-xwayland": without_xwayland}
 
 
+def scenario_named(name):
+    """The scenario and its bed's options: one of SCENARIOS, or first-click-WIDTHxHEIGHT-SCALE,
+    the first click at that resolution and scale (the CTest rows; tools/scale_sweep.py sweeps
+    wider): KWin places and reads the pointer in logical pixels, exactly."""
+    if name in SCENARIOS:
+        return SCENARIOS[name]
+    row = parse_scale_row(name, "first-click")
+    if row is None:
+        raise Failure(f"no scenario {name}")
+    size, scale, _ = row
+    return first_click, {"size": size, "scale": scale}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=[*SCENARIOS, *OTHERS])
+    parser.add_argument("scenario")
     for option in ("--verrimot", "--user", "--resources", "--artifacts"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
@@ -308,8 +321,9 @@ def main():
             if args.scenario in OTHERS:
                 OTHERS[args.scenario](args, work, processes)
             else:
-                scenario, options = SCENARIOS[args.scenario]
-                bed = KdeSession(processes, work, args.user, grants=[args.verrimot])
+                scenario, options = scenario_named(args.scenario)
+                bed = KdeSession(processes, work, args.user, grants=[args.verrimot],
+                                 size=options.get("size", (1920, 1080)))
                 if "scale" in options:
                     bed.set_scale(options["scale"])
                 run_scenario(processes, args, work, bed, scenario, args.scenario)

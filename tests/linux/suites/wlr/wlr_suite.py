@@ -26,12 +26,13 @@ import time
 
 import desktop
 import wayland_session
-from checks import LATE, end_after_farewell
+from checks import LATE, WAIT, end_after_farewell, expect_about
 from desktop import Failure, expect
 from notification_server import NotificationServer
 from timeline import FIRST_TICK, PERIOD, TITLE, no_xwayland, sessions_it_works_in
-from wayland_session import (expect_clicks, farewell_at_next_tick, run_scenario,
-                             start_to_video, told_without_a_box, watched_session)
+from wayland_session import (expect_clicks, farewell_at_next_tick, first_click,
+                             parse_scale_row, run_scenario, start_to_video, told_without_a_box,
+                             watched_session)
 from wlr_bed import MAIN_OUTPUT, WlrSession, compositor_version
 
 SKIPPED = 77
@@ -167,6 +168,198 @@ def bus_dies(run):
     end_after_farewell(run, farewell)
 
 
+# --- scales, outputs --------------------------------------------------------------------------
+
+# The title bar the boxes draw themselves at 100 %, where sway keeps a window manager's off them
+# (linux_boxes.cpp).
+OWN_TITLE = 26
+
+
+def expect_box(run, window, what):
+    """The box is on the bed's video output (its monitor in Xwayland, which names its monitors
+    after the outputs), in the middle of it; the notice at the scale of that output: wlroots
+    scales X clients itself, so a box has its size at 100 % there, its own title bar on top."""
+    x, y, width, height = run.bed.window_geometry(window)
+    left, top, monitor_width, monitor_height = run.bed.x_primary_area()
+    print(f"{what}: {width} x {height} at {x},{y}; {run.bed.video} is {monitor_width} x "
+          f"{monitor_height} at {left},{top} in Xwayland")
+    expect(left <= x and x + width <= left + monitor_width and top <= y
+           and y + height <= top + monitor_height,
+           f"{what} at {x},{y} ({width} x {height}) is not on {run.bed.video}")
+    middle = (x + width / 2 - left - monitor_width / 2, y + height / 2 - top - monitor_height / 2)
+    expect(abs(middle[0]) <= 2 and abs(middle[1]) <= OWN_TITLE,
+           f"{what} is not in the middle of {run.bed.video}: {middle[0]:+g}, {middle[1]:+g}")
+    if run.notice_at_100 and what == "the notice":
+        desktop.expect_scaled((width, height - OWN_TITLE * run.box_scale()), run.notice_at_100,
+                              run.box_scale(), what)
+
+
+def expect_clicks_within_a_device_pixel(run, clicks):
+    """Each click landed within one device pixel of the click point of the bed's video output:
+    the player's logical position (to a hundredth) times the output's scale."""
+    point = run.bed.click_point()
+    for _, _, button, position in clicks:
+        device = (position[0] * run.bed.scale, position[1] * run.bed.scale)
+        expect(button == 1, f"the player saw button {button}, not the primary button 1")
+        expect(abs(device[0] - point[0]) <= 1.01 and abs(device[1] - point[1]) <= 1.01,
+               f"a click landed at {position} of the player, {device[0]:.2f},{device[1]:.2f} "
+               f"of the output's device pixels, not within one of {point}")
+
+
+def hide_the_pointer(run):
+    """The user starts the video before the program (full screen on the bed's video output,
+    hiding the pointer as streaming players do) and leaves the pointer over it: the compositor
+    then tells no client where the pointer is."""
+    run.player_options.update(hide_pointer=True, monitor_at=run.bed.logical_place())
+    run.start_player()
+    width, height = run.bed.user_size
+    run.user.move(width // 3, height // 3)
+    desktop.wait_until("the player to hide the pointer",
+                       lambda: (run.player.pointer_states() or [(0, "")])[-1][1] == "hidden", 5)
+    time.sleep(0.3)
+    expect(run.bed.where() is None, f"the compositor still shows the pointer: {run.bed.where()}")
+
+
+def start_with_video_playing(run):
+    """Start, the notice (on the video's output) dismissed, the pointer moved over the video
+    meanwhile; returns when the notice was dismissed."""
+    run.start()
+    notice, _ = run.wait_for_box("the start-up notice", 30)
+    expect_box(run, notice, "the notice")
+    dismissed = run.dismiss(notice, "the start-up notice")
+    width, height = run.bed.user_size
+    run.user.move(width - 1, height - 1)
+    return dismissed
+
+
+def hidden_at_start(run):
+    """The video's pointer already hidden when the program starts: on the bed's video output
+    (the only one, or the second of two of different sizes, whose full-screen window is the
+    active one), the boxes open there at its scale, the clicks land on its click point, and a
+    move still ends it with the farewell there."""
+    run.notice_at_100 = desktop.notice_at_100(run.processes, run.args.verrimot, run.work)
+    hide_the_pointer(run)
+    dismissed = start_with_video_playing(run)
+    clicks = run.player.wait_for_clicks(2, dismissed, FIRST_TICK + PERIOD + WAIT)
+    expect_clicks(run, clicks, dismissed)
+    expect_clicks_within_a_device_pixel(run, clicks)
+    time.sleep(0.3)
+    moved = time.monotonic()
+    point = run.bed.click_point()
+    run.user.move(point[0] + 1, point[1])
+    farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
+    expect_box(run, farewell, "the farewell")
+    expect(not run.player.buttons(since=moved),
+           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
+    end_after_farewell(run, farewell)
+
+
+def cannot_tell(run):
+    """Two outputs, the pointer hidden by a window that is not full screen (sway tiles it over
+    the first output): nothing tells which output shows the video, and the program says so
+    before anything has moved, rather than click on one blindly; exit code 1."""
+    run.player_options["windowed"] = True
+    hide_the_pointer(run)
+    run.start()
+    box, _ = run.wait_for_box("the error box", 30)
+    said = run.stderr()
+    print(f"standard error: {said!r}")
+    for words in ("Verrimot cannot tell which of your 2 screens shows your video",
+                  "Move the mouse onto the screen of your video"):
+        expect(words in said, f"standard error {said!r} does not say {words!r}")
+    run.dismiss(box, "the error box")
+    code, _ = run.wait_for_end(5, "the program to end after its error box")
+    expect(code == 1, f"exit code {code}, expected 1")
+    expect(not run.player.buttons(), f"clicks on the video: {run.player.buttons()}")
+
+
+OTHER_OUTPUT = "HEADLESS-1"
+
+
+def output_gone(how, phase):
+    def scenario(run):
+        """The video's output goes (unplugged, or turned off in the display settings) while the
+        notice is open, during the five-second pause, while the program clicks or while the
+        farewell is open: no crash, and nothing clicks after it went; the watch ends at the
+        next tick with the farewell on the output that remains, a box open on the output that
+        went moves there, and the program ends with code 0 once it is dismissed."""
+        take_away = {"unplugged": run.bed.unplug, "turned off": run.bed.disable}[how]
+        gone = run.bed.video
+
+        def go():
+            went = time.monotonic()
+            take_away(gone)
+            run.bed.video = OTHER_OUTPUT
+            print(f"{gone} {how} {went - dismissed if dismissed else 0:.3f} s after the notice")
+            return went
+
+        def moved_here(window, what):
+            desktop.wait_until(f"{what} to move to {OTHER_OUTPUT}", lambda: on_other(window), 5)
+            expect_box(run, window, what)
+
+        def on_other(window):
+            x, y, width, height = run.bed.window_geometry(window)
+            left, top, monitor_width, monitor_height = run.bed.x_primary_area()
+            return left <= x and x + width <= left + monitor_width
+
+        run.player_options["monitor_at"] = run.bed.logical_place()
+        run.start_player()
+        run.user.move(100, 100)  # the pointer on the video's output as the program starts
+        dismissed = None
+        run.start()
+        notice, _ = run.wait_for_box("the start-up notice", 30)
+        expect_box(run, notice, "the notice")
+        if phase == "notice":
+            went = go()
+            moved_here(notice, "the notice")
+        dismissed = run.dismiss(notice, "the start-up notice")
+        run.user.move(50, 50)
+        if phase == "pause":
+            time.sleep(2)
+            went = go()
+        if phase in ("notice", "pause"):
+            farewell, shown = run.wait_for_box("the farewell at the first tick", FIRST_TICK + WAIT)
+            expect_about("the farewell after the notice (at the first tick)", shown - dismissed,
+                         FIRST_TICK)
+        else:
+            clicks = run.player.wait_for_clicks(1, dismissed, FIRST_TICK + WAIT)
+            expect_clicks(run, clicks, dismissed)
+            time.sleep(0.3)
+            if phase == "clicking":
+                went = go()
+                farewell = farewell_at_next_tick(run, clicks, f"{gone} {how}")
+            else:
+                point = run.bed.click_point()
+                run.user.move(point[0] + 1, point[1])
+                farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
+                went = go()
+                moved_here(farewell, "the farewell")
+        expect_box(run, farewell, "the farewell")
+        expect(not run.player.buttons(since=went),
+               f"clicks after {gone} went: {run.player.buttons(since=went)}")
+        end_after_farewell(run, farewell)
+    return scenario
+
+
+def sandboxed(run):
+    """A client that a security context limits (a sandbox's, as Flatpak makes them): sway and
+    labwc hide from it all the program needs, and it says that the sandbox does, and how to
+    start it outside, in an error box and on standard error, before anything moves; exit code
+    1."""
+    run.bed.env = run.bed.sandboxed_env()
+    run.start()
+    box, _ = run.wait_for_box("the error box", 30)
+    run.dismiss(box, "the error box")
+    code, _ = run.wait_for_end(5, "the program to end after its error box")
+    said = run.stderr()
+    print(f"exit code {code}, standard error {said!r}")
+    expect(code == 1, f"exit code {code}, expected 1")
+    for words in ("Verrimot cannot work in this sandbox: the sandbox hides ",
+                  "Start Verrimot outside the sandbox", "flatpak-spawn --host verrimot"):
+        expect(words in said, f"standard error {said!r} does not say {words!r}")
+    expect("log out" not in said, f"standard error {said!r} tells the user to log out")
+
+
 def refused(args, work, processes):
     """A wlroots compositor that lacks image copy capture (Debian 12's sway 1.7, Debian 13's
     sway 1.10 and labwc 0.8): before anything moves, standard error and an error box say that
@@ -214,6 +407,10 @@ def without_xwayland(args, work, processes):
     expect(said == want + "\n", f"standard error {said!r}, expected {want!r}")
 
 
+# The video's output, of another size and scale than the one left of it.
+TWO_SIZES = [("HEADLESS-1", 1920, 1080, 1.0), ("HEADLESS-2", 2560, 1440, 1.75)]
+TWO_ALIKE = [("HEADLESS-1", 1920, 1080, 1.0), ("HEADLESS-2", 1920, 1080, 1.0)]
+
 SCENARIOS = {
     "session": (session, {}),
     "scaled-125": (scaled, {"scale": 1.25}),
@@ -222,6 +419,15 @@ SCENARIOS = {
     "bus-dies": (bus_dies, {}),
     "second-start": (second_start, {}),
     **{name: (layout_changed(change), {}) for name, change in LAYOUT_CHANGES.items()},
+    "hidden-at-start": (hidden_at_start, {}),
+    "hidden-at-start-two-outputs": (hidden_at_start,
+                                    {"layout": TWO_SIZES, "video": "HEADLESS-2"}),
+    "cannot-tell": (cannot_tell, {"layout": TWO_ALIKE}),
+    **{f"output-{how.replace(' ', '-')}-{phase}": (
+        output_gone(how, phase), {"layout": TWO_ALIKE, "video": "HEADLESS-2"})
+       for how in ("unplugged", "turned off")
+       for phase in ("notice", "pause", "clicking", "farewell")},
+    "sandboxed": (sandboxed, {}),
 }
 OLDER = {"refused": refused}
 # The scenarios for every release, whose outcome differs as the compositor offers all or not.
@@ -231,6 +437,20 @@ ANY_RELEASE = {"no-xwayland": without_xwayland}
 def offers_all(compositor):
     """Whether the installed compositor offers all the program needs."""
     return compositor_version(compositor) >= WORKS_FROM[compositor]
+
+
+def scenario_named(name):
+    """The scenario and its bed's options: one of SCENARIOS, or scale-WIDTHxHEIGHT-SCALE, the
+    first click at that resolution and scale (tests/CMakeLists.txt names the rows, and
+    tools/scale_sweep.py sweeps wider)."""
+    if name in SCENARIOS:
+        return SCENARIOS[name]
+    row = parse_scale_row(name, "scale")
+    if row is None:
+        raise Failure(f"no scenario {name}")
+    (width, height), scale, _ = row
+    return (lambda run: first_click(run, run.bed.where),
+            {"layout": [(MAIN_OUTPUT, width, height, scale)]})
 
 
 def check_installed(args):
@@ -245,7 +465,7 @@ def check_installed(args):
         raise Skipped(f"{args.compositor} {shown} offers everything the program needs; the "
                       f"refusal is proved on an older one (below {wanted}), as Debian 12 and "
                       "13 have")
-    if args.scenario in SCENARIOS and not works:
+    if args.scenario not in OLDER and args.scenario not in ANY_RELEASE and not works:
         raise Skipped(f"{args.compositor} {shown} here; this scenario needs {wanted} or "
                       "later (wlroots 0.20), which Debian forky and unstable have")
     if args.scenario not in OLDER and works and not os.path.exists(args.user):
@@ -255,7 +475,7 @@ def check_installed(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=[*SCENARIOS, *OLDER, *ANY_RELEASE])
+    parser.add_argument("scenario")
     parser.add_argument("--compositor", choices=sorted(WORKS_FROM), required=True)
     for option in ("--verrimot", "--user", "--resources", "--artifacts"):
         parser.add_argument(option, required=True)
@@ -271,13 +491,18 @@ def main():
             if args.scenario in OLDER or args.scenario in ANY_RELEASE:
                 {**OLDER, **ANY_RELEASE}[args.scenario](args, work, processes)
             else:
-                scenario, options = SCENARIOS[args.scenario]
+                scenario, options = scenario_named(args.scenario)
+                layout = options.get("layout")
                 bed = WlrSession(processes, work, args.user, compositor=args.compositor,
-                                 outputs=options.get("outputs", 1))
+                                 outputs=len(layout) if layout else options.get("outputs", 1))
+                bed.video = options.get("video", MAIN_OUTPUT)
+                if layout:
+                    bed.lay_out(layout)
                 if "scale" in options:
                     bed.set_scale(options["scale"])
                 print(f"{args.compositor} {'.'.join(map(str, compositor_version(args.compositor)))}"
-                      f", the program's output {MAIN_OUTPUT} of {bed.user_size}")
+                      f", the program's output {bed.video} of {bed.user_size} at scale "
+                      f"{bed.scale:g}")
                 run_scenario(processes, args, work, bed, scenario, args.scenario)
     print("passed")
 
