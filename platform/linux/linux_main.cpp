@@ -4,6 +4,8 @@
 //
 // Implemented:
 //  [X] --version, --help and usage errors, before any display is opened.
+//  [X] one Verrimot per desktop: the claim taken before anything of the desktop is touched; a
+//      second start says that one runs, and ends.
 //  [X] the input path chosen, and opened, before the notice; the refusal or the failure told
 //      before the notice too, so that nothing has moved.
 //  [X] Form1 created and its load event raised at the event boundary; then the loop for ever,
@@ -15,6 +17,7 @@
 // Not implemented:
 //  [ ] a way out of the loop: the program only ends by ending the process.
 #include "form/Form1.h"
+#include "platform/linux/desktop_claim.h"
 #include "platform/linux/event_wait.h"
 #include "platform/linux/input/choose.h"
 #include "platform/linux/linux_backend.h"
@@ -36,10 +39,17 @@ int main(int argc, char** argv) {
     } catch (const lnx::DisplayNotAnswering& error) {
         lnx::input::endWith(error.what(), false);
     }
+    // Before the input path is chosen, since choosing it opens a compositor's session, a
+    // script or a virtual pointer: a second start touches none of them. It says that Verrimot
+    // runs even where it would refuse the session (its environment need not be the first
+    // one's): one does run there.
+    std::optional<lnx::DesktopClaim> claim = lnx::claimDesktop(backend->display());
     // Before the notice: in a session where no path works the program would go on clicking
     // nothing, or clicking after the user meant it to stop.
     lnx::input::Choice choice = lnx::input::choose(lnx::input::paths(), backend->desktop());
     if (!choice.input) {
+        // Nothing will run here: a start made while the reason is shown is not told otherwise.
+        claim.reset();
         lnx::input::endWith(choice.ending, true);
     }
     backend->useInput(std::move(choice.input));

@@ -1,6 +1,8 @@
 // Entry point of Verrimot.exe.
 //
 // Implemented:
+//  [X] One Verrimot per Windows session: the claim taken before anything else; a second start
+//      says that one runs, and ends.
 //  [X] The form's window class, with the program's icon (resource 1) large and small.
 //  [X] Form1 created, its load event raised at the event boundary.
 //  [X] The message loop, until WM_QUIT (the form's window destroyed) ends the program.
@@ -9,6 +11,7 @@
 #include "form/Form1.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_backend.h"
+#include "platform/win32/win32_desktop_claim.h"
 
 #include <optional>
 
@@ -60,6 +63,8 @@ int runMessageLoop() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     win32::backend().instance = instance;
+    // Held until the process ends.
+    const win32::DesktopClaim claim = win32::claimDesktop();
 
     // Declared before the form, so that the form's window is gone before its class is.
     std::optional<FormWindowClass> windowClass;

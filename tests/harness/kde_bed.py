@@ -197,6 +197,17 @@ class KdeSession(SessionBed, XwaylandSide):
         return self.call(KWIN, "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
                          GLib.Variant("(s)", (plugin,)))[0]
 
+    def scripts(self):
+        """The D-Bus objects of the scripts KWin holds: /Scripting/Script<n> on Plasma 6, /<n> on
+        Plasma 5."""
+        found = []
+        for path, pattern in (("/Scripting", r"Script\d+"), ("/", r"\d+")):
+            xml = self.call(KWIN, path, "org.freedesktop.DBus.Introspectable", "Introspect")[0]
+            names = re.findall(r'<node name="([^"]+)"', xml)
+            found += [f"{path.rstrip('/')}/{name}" for name in names
+                      if re.fullmatch(pattern, name)]
+        return sorted(found)
+
     def unload_script(self, plugin):
         """Unloads a KWin script by its plugin name, as another program or the user's scripts
         settings could."""

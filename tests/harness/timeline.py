@@ -6,12 +6,14 @@ import functools
 import re
 import subprocess
 
-TITLE = "Verrimot"  # of both boxes
+TITLE = "Verrimot"  # of every box
 NOTICE = (
     "You will have 5 seconds to start your video.  "
     "Moving the mouse after this message will deactivate the program."
 )
 FAREWELL = "Verrimot is now deactivated.\n\nThank you for using Verrimot!"
+# ... and the box of a start made while Verrimot runs.
+ALREADY_RUNNING = "Verrimot is already running.  Moving the mouse will deactivate it."
 
 POINTER_PLACED = 5.0  # the five-second pause, then the pointer on the click point
 FIRST_TICK = 8.5  # the 5 s and 1 s pauses, then one period

@@ -26,7 +26,7 @@ from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell
                     expect_cues, expect_nothing_written)
 from desktop import Failure, expect
 from notification_server import NotificationServer
-from timeline import CANNOT_START, CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
+from timeline import CANNOT_START, CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOX_CLASS = "verrimot"  # the boxes' WM_CLASS
@@ -95,6 +95,15 @@ class XwaylandSide:
             fields[key] = value.strip()
         return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
                                               "Width", "Height"))
+
+    def wayland_clients(self):
+        """How many clients the compositor's Wayland display has: the connections accepted on
+        its socket, which the kernel lists under the socket's path."""
+        path = os.path.join(self.runtime, self.env["WAYLAND_DISPLAY"])
+        with open("/proc/net/unix") as sockets:
+            # Connected (state 03) and not the listening socket itself.
+            return sum(1 for line in list(sockets)[1:]
+                       if line.split()[5:6] == ["03"] and line.split()[7:8] == [path])
 
     def x_pointer(self):
         """Where Xwayland last saw the pointer: over an X window, the pointer's position; over a
@@ -503,20 +512,27 @@ def watched_session(run, ticks=4, step=(1, 0), slack=None, start=start_to_video)
     notifications = NotificationServer(run.processes, run.bed.env, run.work)
     before = run.folders.listing()
     dismissed = start(run)
-    point = run.bed.click_point()
     clicks = run.player.wait_for_clicks(ticks, dismissed,
                                         FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
     expect_clicks(run, clicks, dismissed, slack)
     expect_cues(run, ["act"])
+    move_to_farewell(run, clicks, step)
+    expect_nothing_written(run.folders, before, "the session")
+    notifications.expect_none("a session with Xwayland")
+
+
+def move_to_farewell(run, clicks, step=(1, 0)):
+    """Half a second after the last of clicks the user moves by step from the click point: the
+    next tick says farewell without clicking, and once it is dismissed the program ends with
+    code 0, having played both cues."""
     time.sleep(0.5)
     moved = time.monotonic()
+    point = run.bed.click_point()
     run.user.move(point[0] + step[0], point[1] + step[1])
     farewell = farewell_at_next_tick(run, clicks, "the pointer moved")
     expect(not run.player.buttons(since=moved),
            f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
     end_after_farewell(run, farewell)
-    expect_nothing_written(run.folders, before, "the session")
-    notifications.expect_none("a session with Xwayland")
 
 
 def run_to_its_end(args, env, what, timeout=30):
@@ -566,6 +582,102 @@ def told_though_notifications_hang(processes, args, work, bed, said):
     again = run_to_its_end(args, bed.env, "a notification server that never answers",
                            timeout=15)
     expect(again == said, f"with a server that hangs it said {again!r}, not {said!r}")
+
+
+class SecondStart:
+    """Verrimot started once more while it runs: the new start shows its box (the box of that
+    process), and what the compositor holds (held()) stays as it was before the start; end()
+    dismisses the box, and the new start must end with code 0, having said nothing on standard
+    error, with the compositor still holding what it held. meanwhile() runs once the start is
+    made, before its box shows."""
+
+    def __init__(self, run, when, held, meanwhile=lambda: None):
+        self.run, self.held = run, held
+        self.what = f"the second start {when}"
+        self.before = held()
+        self.stderr_path = os.path.join(run.work, "stderr-second.txt")
+        with open(self.stderr_path, "w") as stderr:
+            self.process = run.processes.start([run.args.verrimot],
+                                               env=dict(run.bed.env, **run.folders.env),
+                                               cwd=run.folders.cwd, stderr=stderr)
+        meanwhile()
+        self.box, _ = run.wait_for_box(f"the box of {self.what}", 30)
+        owner = run.bed.tool("xprop", "-id", str(self.box), "-notype",
+                             "_NET_WM_PID").split("=")[-1].strip()
+        expect(owner == str(self.process.pid), f"{self.what}: the new box is process "
+               f"{owner}'s, not the new start's ({self.process.pid})")
+        self.expect_held("while its box is open")
+
+    def expect_held(self, when):
+        now = self.held()
+        print(f"{self.what}, {when}: the compositor holds {now}")
+        expect(now == self.before, f"{self.what}, {when}: the compositor holds {now}, before "
+               f"it {self.before}")
+
+    def end(self):
+        # Started by another process, the box's X window may get the id of a box gone before.
+        self.run.dismiss(self.box, f"the box of {self.what}")
+        self.run.boxes_seen.remove(self.box)
+        code = desktop.wait_for_exit(self.process, 15, f"{self.what} to end after its box")
+        with open(self.stderr_path) as f:
+            said = f.read()
+        print(f"{self.what}: exit code {code}, standard error {said!r}")
+        expect(code == 0, f"{self.what} ended with exit code {code}, expected 0")
+        expect(said == "", f"{self.what} wrote to standard error: {said!r}")
+        self.expect_held("after its end")
+
+
+def second_start(run, held, ticks=3):
+    """Verrimot started again while it runs, 0.1 s after its notice showed (a double click on
+    its icon) and 1.3 s after the notice was dismissed (in the pause; an autostart, a start
+    made by mistake): each second start shows its box and ends with code 0 when the user
+    clicks its OK button, and opens nothing in the compositor (held(): what the compositor
+    holds, its remote-desktop sessions, KWin scripts or Wayland clients, stays as it was); the
+    first goes on as if nothing had happened: one train of clicks, a press a period from 8.5 s
+    on (two trains would make a double click whenever they fall within 500 ms of each other),
+    its cues alone, the farewell after the move, and then the compositor holds what it held
+    before. The user's click on the box in the pause comes before the first start places the
+    pointer, and the video starts after it."""
+    before = held()
+    run.start()
+    notice, shown = run.wait_for_box("the first start's notice", 30)
+    shown_at = run.bed.window_geometry(notice)[:2]
+    at_notice = held()
+    print(f"the compositor holds {before} before the start, {at_notice} at the notice")
+    expect(at_notice != before, f"the first start opened nothing the bed can see: {before}")
+    time.sleep(max(0.0, shown.by + 0.1 - time.monotonic()))
+
+    def drag_notice_aside():
+        # A second start's box opens where the notice is, above or below it as each compositor
+        # stacks another program's window: the user moves the notice out of its way.
+        run.bed.tool("xdotool", "windowmove", str(notice), "0", "0")
+        desktop.wait_until("the notice to move aside",
+                           lambda: run.bed.window_geometry(notice)[:2] != shown_at, 5)
+
+    SecondStart(run, "0.1 s after the first's notice showed", held, drag_notice_aside).end()
+    expect(run.bed.window_shown(notice), "the first's notice closed")
+    dismissed = run.dismiss(notice, "the first start's notice")
+    time.sleep(max(0.0, dismissed + 1.3 - time.monotonic()))
+    SecondStart(run, "1.3 s after the first's notice was dismissed", held).end()
+    late = time.monotonic() - dismissed
+    expect(late < POINTER_PLACED - 0.5, f"the second start in the pause ended {late:.1f} s after "
+           "the notice was dismissed: too late to tell the click on its box from a move")
+    run.start_player()
+    clicks = run.player.wait_for_clicks(ticks, dismissed,
+                                        FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
+    expect_clicks_at_point(run, clicks)
+    # Each on the first start's time line, a late delivery (the player is a process on a busy
+    # machine too) within LATE of it; a second train would be clicks beside them.
+    for k, click in enumerate(clicks):
+        expect_about(f"click {k + 1} after the notice was dismissed", click[0] - dismissed,
+                     FIRST_TICK + k * PERIOD)
+    every = run.player.clicks(dismissed)
+    expect(len(every) == ticks, f"expected one train of {ticks} clicks by now: {every}")
+    move_to_farewell(run, clicks)
+    # The player, a client of the compositor too, came after the first look.
+    run.processes.stop(run.player.process)
+    desktop.wait_until(f"the compositor to hold {before} again after the end",
+                       lambda: held() == before, 5)
 
 
 # How much processor time the program may use in the seconds after a fault: a handful of

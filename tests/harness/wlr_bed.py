@@ -33,6 +33,8 @@ user watches the video on: the one the program must work on. Its size is .user_s
 monitor (Xwayland names its monitors after the outputs) the one the boxes must open on.
 """
 
+import glob
+import json
 import math
 import os
 import pwd
@@ -271,6 +273,23 @@ class WlrSession(SessionBed, XwaylandSide):
 
     def _refresh(self):
         return self._refresh_all()[self.video]
+
+    def pointers(self):
+        """The pointer devices sway has (swaymsg get_inputs), the virtual pointers of the user and
+        of the program among them; None on labwc, which tells no client its devices."""
+        if self.compositor_name != "sway":
+            return None
+        sockets = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))
+        expect(sockets, f"sway has no IPC socket in {self.runtime}")
+        try:
+            done = subprocess.run(["swaymsg", "-s", sockets[0], "-r", "-t", "get_inputs"],
+                                  capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT,
+                                  stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            raise Failure("swaymsg get_inputs did not return in time") from None
+        expect(done.returncode == 0, f"swaymsg get_inputs failed: {done.stderr.strip()}")
+        return sorted(device["identifier"] for device in json.loads(done.stdout)
+                      if device.get("type") == "pointer")
 
     def logical_width(self):
         """The video output's width in logical pixels: its device pixels over its scale."""

@@ -4,6 +4,8 @@
 // A full-screen window, not topmost, that reports on standard output, one line per event:
 //   ready <t> <screen width> <screen height> <pixels per inch>
 //   window down|up <t> <x> <y>         a left press or release that reached this window
+//   window dblclk <t> <x> <y>          a left press that Windows made a double click of: the
+//                                      second within the double-click time and distance
 //   hook down|up <t> <x> <y> <injected> every left press or release on the desktop, wherever
 //                                      it lands (a low-level mouse hook), 1 if synthetic
 //   window|hook rdown|rup ...          the same for the right button
@@ -99,6 +101,8 @@ const char* buttonAction(WPARAM message) {
     switch (message) {
     case WM_LBUTTONDOWN:
         return "down";
+    case WM_LBUTTONDBLCLK:
+        return "dblclk";
     case WM_LBUTTONUP:
         return "up";
     case WM_RBUTTONDOWN:
@@ -247,6 +251,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         break;
     }
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP: {
@@ -311,6 +316,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
     WNDCLASSEXW windowClassInfo{};
     windowClassInfo.cbSize = sizeof windowClassInfo;
+    // As a video player's window: two presses in quick succession are a double click.
+    windowClassInfo.style = CS_DBLCLKS;
     windowClassInfo.lpfnWndProc = windowProcedure;
     windowClassInfo.hInstance = instance;
     windowClassInfo.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW

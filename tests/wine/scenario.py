@@ -14,6 +14,11 @@ dismissal:
   - after the move: the farewell box at the next tick with its text, no click ever again,
     then the deactivation cue's samples, and the end of the process about 1.5 s after the
     farewell box was dismissed, with exit code 0.
+With --second-starts, Verrimot.exe is started again 0.1 s after the notice showed and 1.3 s
+after it was dismissed: each second start shows its box, "Verrimot is already running. ...",
+and ends with exit code 0 when it is dismissed, having clicked and played nothing, and the first
+goes on as ever, its clicks never a double click in the player. With --kill-first, a first
+Verrimot.exe is killed (SIGKILL) after its first click, and the run is the one that follows.
 With --no-sound, ALSA has no device at all: the same time line, without the cue checks.
 With --dpi, Wine's display resolution (LogPixels) for the run. With --swap-buttons, the
 left-handed setting (SwapMouseButtons) is on, and the clicks must press the right button.
@@ -31,6 +36,7 @@ Usage (with tests/harness on PYTHONPATH, as CTest runs it):
        scenario.py --build WINDOWS_BUILD --prefix BASE_PREFIX --work FOLDER --size WxH
                    [--clicks N] [--hold-farewell SECONDS] [--dpi DPI] [--move DX,DY] [--no-sound]
                    [--close-window | --close-in-pause] [--swap-buttons] [--screenshots FOLDER]
+                   [--second-starts] [--kill-first]
                    [--grabber GRAB_POINTER]
                    [--outputs WxH+X+Y,... [--primary N|none]
                     [--change-to WxH+X+Y,... [--change-primary N|none]]]
@@ -48,7 +54,8 @@ import time
 
 import desktop
 from desktop import Failure, expect
-from timeline import CLOSING_PAUSE, FAREWELL, FIRST_TICK, NOTICE, PERIOD, POINTER_PLACED
+from timeline import (ALREADY_RUNNING, CLOSING_PAUSE, FAREWELL, FIRST_TICK, NOTICE, PERIOD,
+                      POINTER_PLACED)
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -269,7 +276,7 @@ def check_clicks(log, click_point, dismissed, count, buttons=("down", "up"), lat
     names), at the click point, in the player, on the program's time line. Returns the time of
     the last press."""
     every = ("down", "up", "rdown", "rup")
-    events = [r for r in log.records("hook") if r.action in every][: 2 * count]
+    events = [r for r in log.records("hook") if r.action in every and r.t > dismissed][: 2 * count]
     actions = [r.action for r in events]
     expect(
         actions == list(buttons) * count,
@@ -278,12 +285,15 @@ def check_clicks(log, click_point, dismissed, count, buttons=("down", "up"), lat
     for r in events:
         expect(r.point() == click_point, f"a click landed at {r.point()}, not at {click_point}")
         expect(r.fields[2] == "1", f"a press or release not injected by the program: {r.line}")
-    in_window = [r for r in log.records("window") if r.action in every][: 2 * count]
+    in_window = [r for r in log.records("window") if r.action in every and r.t > dismissed][
+        : 2 * count]
     expect(
         [(r.action, r.point()) for r in in_window] == [(r.action, r.point()) for r in events],
         "the clicks did not reach the player window as they were injected: "
         f"{[r.line for r in in_window]}",
     )
+    double = log.records("window", "dblclk")
+    expect(not double, f"the player received double clicks: {[r.line for r in double]}")
     downs = [r.t for r in events if r.action == buttons[0]]
     expect_near("the first click", downs[0] - dismissed, FIRST_TICK + late / 2,
                 TOLERANCE + late / 2)
@@ -335,11 +345,75 @@ def wait_for_cue(capture, number, name, timeout):
         raise Failure(f"{failure} ({describe_capture(capture)})") from None
 
 
-def play_the_user(options, display, env, log, program, capture, click_point, root_point):
-    notice = wait_for_box(log, 1, START_TIMEOUT, "the notice box to show")
+def second_start(options, processes, env, display, log, when):
+    """Verrimot.exe started once more while it runs: the new start's box says that Verrimot is
+    already running, and nothing else happens: no click, no cue, and with the first's notice
+    still open, the pointer where it was. Dismissed, it ends the process with exit code 0."""
+    what = f"the second start {when}"
+    pointer = desktop.pointer_position(display)
+    clicks = len(log.records("hook"))
+    cues = len(desktop.captured_sound(options.capture)) if options.capture else 0
+    with open(os.path.join(options.work, "second.log"), "a") as err:
+        second = processes.start(["wine", os.path.join(options.build, "Verrimot.exe")], env=env,
+                                 stdout=err, stderr=err)
+    options.boxes += 1
+    box = wait_for_box(log, options.boxes, START_TIMEOUT, f"the box of {what}")
+    expect(box.text() == ALREADY_RUNNING,
+           f"{what}: box text {box.text()!r}, expected {ALREADY_RUNNING!r}")
+    screenshot_box(display, options.screenshots, f"{options.name}-second-start.png")
+    # The new box is the one of the new process (Wine names each of its X windows' process).
+    window = desktop.wait_until(f"the X window of {what}", lambda: [
+        w for w in desktop.find_windows(display, "Verrimot")
+        if desktop.window_property(display, w, "_NET_WM_PID") == str(second.pid)],
+        STEP_TIMEOUT)[0]
+    desktop.dismiss_window(display, window)
+    desktop.wait_until(f"the box of {what} to close after its key press", lambda: log.closed(box),
+                       STEP_TIMEOUT)
+    exit_code = desktop.wait_for_exit(second, STEP_TIMEOUT, f"{what} to end")
+    measured.append(f"{what}: exit code {exit_code}")
+    expect(exit_code == 0, f"{what}: exit code {exit_code}, expected 0")
+    expect(len(log.records("hook")) == clicks, f"{what}: a click meanwhile: {log.dump()}")
+    if options.capture:
+        expect(len(desktop.captured_sound(options.capture)) == cues,
+               f"{what}: a cue played, {describe_capture(options.capture)}")
+    if when.endswith("showed"):
+        now = desktop.pointer_position(display)
+        expect(now == pointer, f"{what}: the pointer moved from {pointer} to {now}")
+
+
+def kill_a_first_one(options, processes, env, display, log, program_exe, stderr_path):
+    """A Verrimot.exe killed (SIGKILL, as a crash) after its first click: the run that follows
+    is the next start, which must not take it for one that still runs."""
+    with open(stderr_path, "a") as program_err:
+        first = processes.start(["wine", program_exe], env=env, stdout=program_err,
+                                stderr=program_err)
+    options.boxes += 1
+    notice = wait_for_box(log, options.boxes, START_TIMEOUT, "the first one's notice")
+    dismissed = dismiss_box(display, log, notice, "the first one's notice")
+    desktop.wait_until("the first one's first click", lambda: [
+        r for r in log.records("hook", "up") if r.t > dismissed], FIRST_TICK + STEP_TIMEOUT)
+    first.kill()
+    exit_code = desktop.wait_for_exit(first, STEP_TIMEOUT, "the first one to end on SIGKILL")
+    measured.append(f"the first one killed: exit status {exit_code}")
+    expect(exit_code == -signal.SIGKILL, f"exit status {exit_code}, expected {-signal.SIGKILL}")
+    options.cues = len(desktop.captured_sound(options.capture)) if options.capture else 0
+    # Away from the click point again, so that the next one's move is seen.
+    desktop.move_pointer(display, 10, 10)
+
+
+def play_the_user(options, processes, display, env, log, program, capture, click_point,
+                  root_point):
+    options.boxes += 1
+    notice = wait_for_box(log, options.boxes, START_TIMEOUT, "the notice box to show")
     expect(notice.text() == NOTICE, f"notice text {notice.text()!r}, expected {NOTICE!r}")
     screenshot_box(display, options.screenshots, f"{options.name}-notice.png")
+    if options.second_starts:
+        time.sleep(max(0.0, notice.t + 0.1 - desktop.monotonic_raw()))
+        second_start(options, processes, env, display, log, "0.1 s after the notice showed")
     dismissed = dismiss_box(display, log, notice, "the notice")
+    if options.second_starts:
+        time.sleep(max(0.0, dismissed + 1.3 - desktop.monotonic_raw()))
+        second_start(options, processes, env, display, log, "1.3 s after the notice was dismissed")
 
     if options.close_in_pause:
         close_during_the_pause(options, display, env, log, program, capture, click_point)
@@ -365,7 +439,7 @@ def play_the_user(options, display, env, log, program, capture, click_point, roo
                 TOLERANCE + late / 2)
 
     if capture:
-        wait_for_cue(capture, 1, "act", STEP_TIMEOUT)
+        wait_for_cue(capture, options.cues + 1, "act", STEP_TIMEOUT)
 
     last_click_due = FIRST_TICK + PERIOD * (options.clicks - 1)
     # With the buttons swapped (a left-handed mouse), the program presses the right button: the
@@ -375,8 +449,8 @@ def play_the_user(options, display, env, log, program, capture, click_point, roo
     # Seen by the hook first, by the player's window a moment later.
     desktop.wait_until(
         f"{options.clicks} clicks",
-        lambda: min(len(log.records(source, buttons[1])) for source in ("hook", "window"))
-        >= options.clicks,
+        lambda: min(len([r for r in log.records(source, buttons[1]) if r.t > dismissed])
+                    for source in ("hook", "window")) >= options.clicks,
         last_click_due - (desktop.monotonic_raw() - dismissed) + STEP_TIMEOUT,
     )
     last_click = check_clicks(log, click_point, dismissed, options.clicks, buttons, late)
@@ -400,7 +474,8 @@ def change_the_layout(options, display, log, program, last_click):
     clicking at the old point, and nothing clicks any more."""
     options.server.set_layout(options.change_to, options.change_primary)
     changed = desktop.monotonic_raw()
-    farewell = wait_for_box(log, 2, PERIOD + 2.0, "the farewell box after the layout changed")
+    farewell = wait_for_box(log, options.boxes + 1, PERIOD + 2.0,
+                            "the farewell box after the layout changed")
     expect_near("the farewell box, after the last click,", farewell.t - last_click, PERIOD)
     expect(farewell.text() == FAREWELL, f"farewell text {farewell.text()!r}, expected {FAREWELL!r}")
     screenshot_box(display, options.screenshots, f"{options.name}-farewell.png")
@@ -458,7 +533,7 @@ def move_and_say_goodbye(options, display, log, program, capture, root_point, la
     desktop.move_pointer(display, *moved_to)
     moved = desktop.monotonic_raw()
 
-    farewell = wait_for_box(log, 2, PERIOD + STEP_TIMEOUT,
+    farewell = wait_for_box(log, options.boxes + 1, PERIOD + STEP_TIMEOUT,
                             "the farewell box after the pointer moved")
     expect_near("the farewell box, after the last click,", farewell.t - last_click, PERIOD)
     expect(farewell.text() == FAREWELL, f"farewell text {farewell.text()!r}, expected {FAREWELL!r}")
@@ -469,7 +544,7 @@ def move_and_say_goodbye(options, display, log, program, capture, root_point, la
 
     closed = dismiss_box(display, log, farewell, "the farewell box")
     if capture:
-        wait_for_cue(capture, 2, "deac", CLOSING_PAUSE + STEP_TIMEOUT)
+        wait_for_cue(capture, options.cues + 2, "deac", CLOSING_PAUSE + STEP_TIMEOUT)
     exit_code = desktop.wait_for_exit(program, CLOSING_PAUSE + STEP_TIMEOUT, "the program to end")
     expect_near("the end of the process, after the farewell box,",
                 desktop.monotonic_raw() - closed, CLOSING_PAUSE)
@@ -477,10 +552,12 @@ def move_and_say_goodbye(options, display, log, program, capture, root_point, la
 
     late = [r.line for r in log.records("hook") if r.t > moved]
     expect(not late, f"a click landed after the move: {late}")
-    expect(len(log.boxes()) == 2, f"expected two boxes in all, got {log.dump()}")
+    expect(len(log.boxes()) == options.boxes + 1,
+           f"expected {options.boxes + 1} boxes in all, got {log.dump()}")
     if capture:
         files = desktop.captured_sound(capture)
-        expect(len(files) == 2, f"expected the two cues only, {describe_capture(capture)}")
+        expect(len(files) == options.cues + 2,
+               f"expected the two cues only, {describe_capture(capture)}")
 
 
 def program_monitor(outputs, primary):
@@ -556,11 +633,15 @@ def run(options):
                 expect(ready.fields[2] == str(options.dpi or 96),
                        f"the display has {ready.fields[2]} pixels per inch, "
                        f"expected {options.dpi or 96}")
-                with open(logs["verrimot"], "w") as program_err:
+                options.work, options.capture = work, capture
+                if options.kill_first:
+                    kill_a_first_one(options, processes, env, xvfb.display, log, program_exe,
+                                     logs["verrimot"])
+                with open(logs["verrimot"], "a") as program_err:
                     program = processes.start(["wine", program_exe], env=env,
                                               stdout=program_err, stderr=program_err)
-                play_the_user(options, xvfb.display, env, log, program, capture, click_point,
-                              root_point)
+                play_the_user(options, processes, xvfb.display, env, log, program, capture,
+                              click_point, root_point)
             except BaseException:
                 print(f"--- Wine's processes ---\n{wine_processes(prefix)}", file=sys.stderr)
                 raise
@@ -610,6 +691,10 @@ def main():
                         help="close the program's hidden window during the five-second pause")
     parser.add_argument("--swap-buttons", action="store_true",
                         help="the left-handed setting: SwapMouseButtons on for the run")
+    parser.add_argument("--second-starts", action="store_true",
+                        help="start Verrimot.exe again while it runs, twice")
+    parser.add_argument("--kill-first", action="store_true",
+                        help="kill a first Verrimot.exe after its first click, then run")
     parser.add_argument("--screenshots", help="where to save a screenshot of each box")
     parser.add_argument("--outputs", type=outputs_of, help="Xorg's outputs, WxH+X+Y,...")
     parser.add_argument("--primary", type=primary_of, default=0,
@@ -622,6 +707,8 @@ def main():
                         help="tests/wine/grab_pointer.c built: another program's grab around "
                              "the placement")
     options = parser.parse_args()
+    # How many boxes the player has seen, and how many cues were captured, before this run's.
+    options.boxes, options.cues = 0, 0
     # Stopped from outside (SIGTERM): leave through the teardown all the same.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: stopped from outside"))
     try:

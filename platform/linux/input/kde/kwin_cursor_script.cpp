@@ -7,8 +7,8 @@
 // /Scripting/Script<n>, Plasma 5 at /<n>.
 //
 // Implemented:
-//  [X] a slot of our own; the leftovers of slots nobody owns unloaded; the script loaded from a
-//      memfd and run, its first report awaited.
+//  [X] the bus name taken; a leftover unloaded; the script loaded from a memfd and run, its
+//      first report awaited.
 //  [X] the reports believed from KWin's connection only; KWin leaving the bus, the connection
 //      failing and the script unloaded from outside all end the reader's life.
 // Not implemented:
@@ -32,19 +32,12 @@ constexpr const char* scriptingInterface = "org.kde.kwin.Scripting";
 constexpr const char* scriptInterface = "org.kde.kwin.Script";
 constexpr const char* callbackPath = "/org/verrimot/Cursor";
 constexpr const char* callbackInterface = "org.verrimot.Cursor";
-// How many instances may run at once; each holds one slot.
-constexpr int slotCount = 16;
+// Held while our script is loaded (see kwin_cursor_script.h), under this plugin name.
+constexpr const char* busName = "org.verrimot.Pointer";
+constexpr const char* pluginName = "verrimot-pointer";
 // KWin answers in milliseconds; these are for a busy machine.
 constexpr std::chrono::seconds answerTimeout{5};
 constexpr std::chrono::seconds unloadTimeout{2};
-
-std::string slotName(int slot) {
-    return "org.verrimot.Slot" + std::to_string(slot);
-}
-
-std::string slotPlugin(int slot) {
-    return "verrimot-pointer-" + std::to_string(slot);
-}
 
 // One coordinate of a report, whichever number type KWin's JavaScript engine gave it.
 bool readCoordinate(sd_bus_message* message, std::int32_t& value) {
@@ -85,7 +78,8 @@ CursorScript::CursorScript(std::unique_ptr<BusConnection> bus)
     }
     // A KWin that ends (or restarts) takes our script with it; its name leaves the bus.
     slots_.push_back(bus_->watchOwnerLeaving(kwinName, live_));
-    takeSlot();
+    takeName();
+    unloadLeftover();
     load();
     bus_->waitUntil(
         [this] {
@@ -105,8 +99,7 @@ CursorScript::~CursorScript() {
     question_.reset();
     if (live()) {
         // Written out as the connection closes; KWin unloads the script after we have gone.
-        bus_->send(kwinName, "/Scripting", scriptingInterface, "unloadScript", "s",
-                   pluginName_.c_str());
+        bus_->send(kwinName, "/Scripting", scriptingInterface, "unloadScript", "s", pluginName);
     }
     slots_.clear();
     if (memfd_ >= 0) {
@@ -114,39 +107,23 @@ CursorScript::~CursorScript() {
     }
 }
 
-void CursorScript::takeSlot() {
-    // Every slot nobody owns is taken for a moment, so that its leftover, if it has one, is
-    // unloaded by us alone; the first one stays ours.
-    int ours = -1;
-    for (int slot = 0; slot < slotCount; ++slot) {
-        const std::string name = slotName(slot);
-        const int result = sd_bus_request_name(bus_->get(), name.c_str(), 0);
-        if (result == -EEXIST) {
-            continue; // another instance's
-        }
-        if (result < 0) {
-            BusError none;
-            throw OpenError("cannot take a name on the session bus: " + none.describe(result));
-        }
-        unloadLeftover(slotPlugin(slot));
-        if (ours < 0) {
-            ours = slot;
-        } else {
-            sd_bus_release_name(bus_->get(), name.c_str());
-        }
+void CursorScript::takeName() {
+    const int result = sd_bus_request_name(bus_->get(), busName, 0);
+    if (result == -EEXIST) {
+        throw OpenError("another Verrimot already reads the pointer through KWin in this "
+                        "session, showing its boxes on another X display");
     }
-    if (ours < 0) {
-        throw OpenError("Verrimot already runs " + std::to_string(slotCount) +
-                        " times in this session");
+    if (result < 0) {
+        BusError none;
+        throw OpenError("cannot take a name on the session bus: " + none.describe(result));
     }
-    pluginName_ = slotPlugin(ours);
 }
 
-void CursorScript::ask(const std::string& plugin) {
+void CursorScript::ask() {
     sd_bus_slot* slot = nullptr;
     const int result =
         sd_bus_call_method_async(bus_->get(), &slot, kwinName, "/Scripting", scriptingInterface,
-                                 "isScriptLoaded", onLoadedAnswer, this, "s", plugin.c_str());
+                                 "isScriptLoaded", onLoadedAnswer, this, "s", pluginName);
     question_.reset(slot);
     pending_ = bus_->sent(result);
     if (!pending_) {
@@ -156,7 +133,7 @@ void CursorScript::ask(const std::string& plugin) {
 
 void CursorScript::askLoaded() {
     if (!pending_ && live()) {
-        ask(pluginName_);
+        ask();
     }
 }
 
@@ -174,24 +151,24 @@ int CursorScript::onLoadedAnswer(sd_bus_message* message, void* data, sd_bus_err
     return 0;
 }
 
-void CursorScript::unloadLeftover(const std::string& plugin) {
-    ask(plugin);
+void CursorScript::unloadLeftover() {
+    ask();
     bus_->waitUntil([this] { return !pending_; }, answerTimeout,
                     "KWin did not say which scripts it has loaded");
     if (loaded_ != true) {
         return;
     }
-    bus_->send(kwinName, "/Scripting", scriptingInterface, "unloadScript", "s", plugin.c_str());
+    bus_->send(kwinName, "/Scripting", scriptingInterface, "unloadScript", "s", pluginName);
     // KWin deletes an unloaded script on its next pass, and until then a script of the same
     // name cannot be loaded: asked again as soon as each answer comes.
-    ask(plugin);
+    ask();
     bus_->waitUntil(
-        [this, &plugin] {
+        [this] {
             if (pending_) {
                 return false;
             }
             if (loaded_ == true) {
-                ask(plugin);
+                ask();
                 return false;
             }
             return true;
@@ -231,7 +208,7 @@ void CursorScript::load() {
     const std::vector<std::string> root = bus_->childNodes(kwinName, "/");
     const Message reply =
         bus_->call("KWin refused to load its script", kwinName, "/Scripting", scriptingInterface,
-                   "loadScript", "ss", path.c_str(), pluginName_.c_str());
+                   "loadScript", "ss", path.c_str(), pluginName);
     std::int32_t id = -1;
     if (sd_bus_message_read(reply.get(), "i", &id) < 0 || id < 0) {
         throw OpenError("KWin refused to load its script");

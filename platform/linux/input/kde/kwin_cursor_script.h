@@ -7,13 +7,13 @@
 // come to the object /org/verrimot/Cursor, method org.verrimot.Cursor.Moved(x, y); only KWin's
 // own connection (the owner of org.kde.KWin) is believed.
 //
-// Several instances run side by side, each with a script of its own: an instance holds a
-// numbered slot, the well-known bus name org.verrimot.Slot<k>, for as long as its connection
-// lasts, and loads its script under that slot's plugin name, verrimot-pointer-<k>. KWin keeps a
-// script loaded when its client dies (a SIGKILL), so a script found under a slot's plugin name
-// while nobody owns the slot's name is a leftover: the next start unloads it, having taken the
-// name first, so that two starts never unload each other's. Ours is unloaded when this object
-// goes.
+// One Verrimot runs on a desktop (desktop_claim.h), so its script has one plugin name,
+// verrimot-pointer. KWin keeps a script loaded when its client dies (a SIGKILL), so a script
+// found under that name at start is a leftover, and is unloaded. The start first takes the
+// well-known bus name org.verrimot.Pointer, held for as long as its connection lasts: a script
+// loaded while someone owns the name is a living instance's (one on this bus that shows its
+// boxes on another X display), which is not unloaded, and this start fails. Ours is unloaded
+// when this object goes.
 //
 // KWin sends nothing when a script is unloaded (neither org.kde.kwin.Scripting nor the script's
 // own object has a signal, and the object simply leaves the bus), so whether ours is still
@@ -34,8 +34,9 @@ namespace lnx::input::kde {
 
 class CursorScript {
 public:
-    // Takes a slot on bus, loads and runs the script there and waits (briefly) for its first
-    // report; throws OpenError if KWin refuses or does not answer.
+    // Takes the bus name, unloads a leftover, loads and runs the script and waits (briefly) for
+    // its first report; throws OpenError if the name is taken, or KWin refuses or does not
+    // answer.
     explicit CursorScript(std::unique_ptr<BusConnection> bus);
     ~CursorScript();
     CursorScript(const CursorScript&) = delete;
@@ -53,8 +54,6 @@ public:
     // Whether a question is out that KWin has not answered yet.
     [[nodiscard]] bool answerPending() const { return pending_; }
 
-    // The plugin name the script is loaded under.
-    [[nodiscard]] const std::string& pluginName() const { return pluginName_; }
     BusConnection& bus() { return *bus_; }
 
 private:
@@ -62,9 +61,9 @@ private:
     static int onLoadedAnswer(sd_bus_message* message, void* self, sd_bus_error* error);
 
     [[nodiscard]] std::string scriptText() const;
-    void ask(const std::string& plugin);
-    void takeSlot();
-    void unloadLeftover(const std::string& plugin);
+    void ask();
+    void takeName();
+    void unloadLeftover();
     void load();
     void run(int id, bool taken);
 
@@ -73,7 +72,6 @@ private:
     Slot question_; // the isScriptLoaded call that is out, if one is
     std::string unique_;
     std::string kwinOwner_;
-    std::string pluginName_;
     int memfd_ = -1;
     std::optional<platform::Point> position_;
     std::optional<bool> loaded_; // KWin's last answer

@@ -520,6 +520,12 @@ def bus_killed(run):
     wayland_session.session_bus_killed(run, dismiss_with_keys)
 
 
+def second_start(run):
+    """Verrimot started again while it runs (wayland_session.second_start): no second start
+    opens a remote-desktop session of mutter's, and the first one's goes on."""
+    wayland_session.second_start(run, run.bed.remote_desktop_sessions)
+
+
 def signals(run):
     """An ending signal with the notice open and one while watching: the program ends killed
     by the signal, and mutter holds no remote-desktop session of the program's any more (the
@@ -557,6 +563,7 @@ SCENARIOS = {
     "other-cast-open": (other_cast_open, {"animated_player": True}),
     "session-manager-slow": (session_manager_slow, {}),
     "signals": (signals, {}),
+    "second-start": (second_start, {}),
     "left-handed": (left_handed,
                     {"settings": [("org.gnome.desktop.peripherals.mouse left-handed", "true")]}),
     "session-closed": (session_closed, {}),

@@ -14,7 +14,6 @@ the scenario means its absence. Times are CLOCK_MONOTONIC seconds.
 """
 
 import argparse
-import copy
 import os
 import signal
 import subprocess
@@ -30,15 +29,12 @@ from desktop import Failure, expect
 from kde_bed import KdeSession
 from notification_server import NotificationServer
 from odd_paths import GRANTABLE, copy_at
-from timeline import (CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE, no_xwayland,
-                      sessions_it_works_in)
+from timeline import FIRST_TICK, PERIOD, TITLE, no_xwayland, sessions_it_works_in
 from wayland_session import (BOX_CLASS, Player, WaylandRun, expect_clicks, first_click,
                              parse_scale_row, run_scenario, start_to_video, watched_session)
 
-# The plugin names of the KWin scripts of the program's first instance, in slot 0, and of a
-# second one beside it, in slot 1.
-POINTER_SCRIPT = "verrimot-pointer-0"
-SECOND_SCRIPT = "verrimot-pointer-1"
+# The plugin name of the program's KWin script.
+POINTER_SCRIPT = "verrimot-pointer"
 # How often, at most, KService's cache (KSycoca), through which KWin finds the desktop entry
 # that grants a program its permission, looks for new entries: every 1.5 s.
 KSYCOCA_RECHECK = 1.5
@@ -63,55 +59,16 @@ def expect_script_gone(run, plugin, when):
                        lambda: not run.bed.script_loaded(plugin), 5)
 
 
-def two_instances(run):
-    """Verrimot started twice: each instance has a KWin script of its own (slots 0 and 1) and
-    clicks on its own ticks, one move of the user stops both, each with its own farewell, and
-    both scripts are gone afterwards. (With one script name for all, the second start unloaded
-    the first one's script as a leftover, and the first one clicked on for ever.)"""
-    # Both started before the video: a box that opens over a full-screen window another
-    # program has the focus in is the boxes' own matter, not this scenario's.
-    run.start()
-    notices = [run.wait_for_box("the first instance's notice", 20)[0]]
-    # The same desktop, player, user and boxes; a process and a standard error of its own.
-    second = copy.copy(run)
-    second.stderr_path = os.path.join(run.work, "stderr-2.txt")
-    second.start()
-    notices.append(second.wait_for_box("the second instance's notice", 20)[0])
-    dismissed = dismiss_stacked(run, notices, "a notice")
-    run.start_player()
-    width, height = run.bed.user_size
-    run.user.move(width - 1, height - 1)
-    # Two ticks of each: their clicks interleave, all at the point.
-    clicks = run.player.wait_for_clicks(4, dismissed, FIRST_TICK + 2 * PERIOD + 4)
-    wayland_session.expect_clicks_at_point(run, clicks)
-    for plugin in (POINTER_SCRIPT, SECOND_SCRIPT):
-        expect(run.bed.script_loaded(plugin), f"the script {plugin} is not loaded")
-    time.sleep(0.5)
-    moved = time.monotonic()
-    point = run.bed.click_point()
-    run.user.move(point[0], point[1] + 1)
-    farewells = [instance.wait_for_box("a farewell box", PERIOD + 2)[0]
-                 for instance in (run, second)]
-    dismiss_stacked(run, farewells, "a farewell box")
-    for instance, what in ((run, "the first instance"), (second, "the second one")):
-        code, _ = instance.wait_for_end(CLOSING_PAUSE + 3, f"{what} to end")
-        expect(code == 0, f"{what} ended with exit code {code}, expected 0")
-    expect(not run.player.buttons(since=moved),
-           f"clicks after the pointer moved: {run.player.buttons(since=moved)}")
-    for plugin in (POINTER_SCRIPT, SECOND_SCRIPT):
-        expect_script_gone(run, plugin, "after both ended")
+def second_start(run):
+    """Verrimot started again while it runs (wayland_session.second_start): no second start
+    loads a KWin script or connects to KWin's Wayland display, so the first one's script stays
+    loaded and it goes on; its script is gone after its end."""
 
+    def held():
+        return run.bed.scripts(), run.bed.script_loaded(POINTER_SCRIPT), \
+            run.bed.wayland_clients()
 
-def dismiss_stacked(run, boxes, what):
-    """Dismisses boxes that are centred one above the other, as the user does: each click on
-    the OK button closes the top one. Returns when the first was dismissed."""
-    first = None
-    for _ in boxes:
-        shown = [box for box in boxes if run.bed.window_shown(box)]
-        clicked = run.dismiss(shown[0], what, closes=lambda shown=shown: sum(
-            run.bed.window_shown(box) for box in boxes) < len(shown))
-        first = first or clicked
-    return first
+    wayland_session.second_start(run, held)
 
 
 def signals(run):
@@ -327,7 +284,7 @@ def kwin_not_answering(args, work, processes):
 SCENARIOS = {
     "session": (session, {}),
     "session-bus-killed": (bus_killed, {}),
-    "two-instances": (two_instances, {}),
+    "second-start": (second_start, {}),
     "signals": (signals, {}),
     "scaled-150": (lambda run: scaled(run, 1.5), {"scale": 1.5}),
     "scaled-175": (lambda run: scaled(run, 1.75), {"scale": 1.75}),

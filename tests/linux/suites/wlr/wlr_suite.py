@@ -25,6 +25,7 @@ import tempfile
 import time
 
 import desktop
+import wayland_session
 from checks import LATE, WAIT, end_after_farewell, expect_about
 from desktop import Failure, expect
 from notification_server import NotificationServer
@@ -137,6 +138,13 @@ def layout_changed(change):
                f"clicks after {what}: {run.player.buttons(since=changed)}")
         end_after_farewell(run, farewell)
     return scenario
+
+
+def second_start(run):
+    """Verrimot started again while it runs (wayland_session.second_start): no second start
+    connects to the compositor, so none makes a virtual pointer (sway lists them among its
+    pointer devices), and the first one goes on."""
+    wayland_session.second_start(run, lambda: (run.bed.wayland_clients(), run.bed.pointers()))
 
 
 def bus_dies(run):
@@ -409,6 +417,7 @@ SCENARIOS = {
     "hidden-pointer": (hidden_pointer, {}),
     "second-output": (second_output, {"outputs": 2}),
     "bus-dies": (bus_dies, {}),
+    "second-start": (second_start, {}),
     **{name: (layout_changed(change), {}) for name, change in LAYOUT_CHANGES.items()},
     "hidden-at-start": (hidden_at_start, {}),
     "hidden-at-start-two-outputs": (hidden_at_start,

@@ -33,7 +33,7 @@ from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell
 from desktop import Failure, expect
 from pipewire_sound import PipeWireSound
 from sound_faults import SoundFault
-from timeline import (CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE,
+from timeline import (FIRST_TICK, PERIOD, POINTER_PLACED, TITLE,
                       sessions_it_works_in)
 from xinput import Listener
 
@@ -148,9 +148,10 @@ class X11Run:
                 [self.args.verrimot], env=dict(self.env, **self.folders.env, **environment),
                 cwd=self.folders.cwd, stderr=stderr)
 
-    def wait_for_box(self, what, timeout):
+    def wait_for_box(self, what, timeout, others=0):
         """Waits for a box titled Verrimot that was not there before, checks that it is the
-        only one on the screen and returns (its window, the desktop.Moment it showed)."""
+        only one on the screen but the others boxes shown before and returns (its window, the
+        desktop.Moment it showed)."""
 
         def new_boxes():
             shown = desktop.find_windows(self.display, TITLE)
@@ -158,7 +159,8 @@ class X11Run:
 
         found, seen = desktop.wait_for_moment(what, new_boxes, timeout)
         shown = desktop.find_windows(self.display, TITLE)
-        expect(len(shown) == 1, f"{what}: expected one box titled {TITLE}, found {len(shown)}")
+        expect(len(shown) == 1 + others,
+               f"{what}: expected {1 + others} boxes titled {TITLE}, found {len(shown)}")
         self.boxes_seen.append(found[0])
         if self.window_manager:
             expect_on_top_centred_focused(self, found[0], what)
@@ -357,6 +359,21 @@ def expect_tick_times(presses, dismissed):
            f"{1000 * drift:.1f} ms after their due times: the ticks drift")
 
 
+def expect_train(run, ticks, dismissed, point):
+    """The clicks since the start, once there are ticks of them: a train of that many, no more,
+    at point, the first 8.5 s after the notice was dismissed and one a period after it without
+    drift, each received by the full-screen player where there is one. Returns them."""
+    run.listener.wait_for(f"{ticks} clicks", ticks, "release", dismissed,
+                          FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
+    pairs = run.clicks()
+    expect(len(pairs) == ticks, f"expected {ticks} clicks by now, saw {pairs}")
+    expect_clicks_at(pairs, point)
+    expect_tick_times([press for press, _ in pairs], dismissed)
+    if run.player:
+        expect_player_saw(run, pairs, point)
+    return pairs
+
+
 # --- the parts of a session -----------------------------------------------------------------
 
 
@@ -412,14 +429,7 @@ def session(run, width, height, step):
     not a file written all the while."""
     before = run.folders.listing()
     dismissed, point = start_to_click_point(run, (0, 0, width, height))
-    run.listener.wait_for(f"{TICKS} clicks", TICKS, "release", dismissed,
-                          FIRST_TICK + (TICKS - 1) * PERIOD + WAIT)
-    pairs = run.clicks()
-    expect(len(pairs) == TICKS, f"expected {TICKS} clicks by now, saw {pairs}")
-    expect_clicks_at(pairs, point)
-    expect_tick_times([press for press, _ in pairs], dismissed)
-    if run.player:
-        expect_player_saw(run, pairs, point)
+    pairs = expect_train(run, TICKS, dismissed, point)
     expect_cues(run, ["act"])
     moved = move_off(run, point, step)
     farewell, shown = run.wait_for_box("the farewell box after the pointer moved",
@@ -479,7 +489,8 @@ def wayland_refused(run, width, height):
     notice: its error box and standard error say why and how to get an X11 session, and it
     ends with exit code 1 without having moved the pointer or clicked. Each sign on its own;
     the Xwayland server's own signs are unit-tested (desktop_rules_test). The session's bus has
-    no GNOME on it, as the bus of a Wayland session of another desktop has none."""
+    no GNOME on it, as the bus of a Wayland session of another desktop has none. A start that
+    can run, made while a refusal shows, runs: the refusal is no Verrimot running."""
     cases = [
         ("WAYLAND_DISPLAY set", {"WAYLAND_DISPLAY": "wayland-0", "XDG_SESSION_TYPE": "x11"}),
         ("XDG_SESSION_TYPE wayland", {"WAYLAND_DISPLAY": "", "XDG_SESSION_TYPE": "wayland"}),
@@ -490,6 +501,8 @@ def wayland_refused(run, width, height):
         box, _ = run.wait_for_box(f"{name}: the refusal box", 30)
         expect_program_icon(run, box)
         expect(run.process.poll() is None, f"{name}: the program ended before the box closed")
+        if environment is cases[0][1]:
+            expect_runs_beside_a_refusal(run, name)
         run.dismiss(box, f"{name}: the refusal box")
         code, _ = run.wait_for_end(15, f"{name}: the program to end after the refusal")
         print(f"{name}: exit code {code}")
@@ -499,6 +512,27 @@ def wayland_refused(run, width, height):
         expect(desktop.pointer_position(run.display) == (10, 10), f"{name}: the pointer moved")
         expect(not run.clicks(), f"{name}: the program clicked: {run.clicks()}")
         expect_cues(run, [])
+
+
+def expect_runs_beside_a_refusal(run, name):
+    """A start made while a refused one shows why is not told that Verrimot runs: the refused
+    one let its claim on the desktop go. It shows its notice and, that dismissed, goes on into
+    its pause, where SIGTERM ends it before it moves anything."""
+    other = run.start_another(os.path.join(run.work, "stderr-beside.txt"))
+    box, _ = run.wait_for_box(f"{name}: the notice of a start beside the refusal", 30, others=1)
+    owner = desktop.window_property(run.display, box, "_NET_WM_PID")
+    expect(owner == str(other.pid), f"{name}: the new box is process {owner}'s, not the start "
+           f"beside the refusal's ({other.pid})")
+    desktop.dismiss_window(run.display, box)
+    desktop.wait_for_window_gone(run.display, box, 15, f"{name}: the notice to close on Return")
+    run.boxes_seen.remove(box)
+    # A start told that Verrimot runs would end at once.
+    time.sleep(1)
+    expect(other.poll() is None, f"{name}: the start beside the refusal ended with exit code "
+           f"{other.returncode} after its box: it was told that Verrimot runs")
+    other.terminate()
+    code = desktop.wait_for_exit(other, 5, f"{name}: the start beside the refusal to end")
+    expect(code == -signal.SIGTERM, f"{name}: exit status {code}, expected {-signal.SIGTERM}")
 
 
 def no_xtest(run, width, height):
@@ -725,12 +759,7 @@ def wall_clock_steps(run, width, height):
         time.sleep(0.5)
         set_offset(seconds)
         print(f"wall clock stepped to {seconds:+d} s after tick {clicks}")
-    run.listener.wait_for(f"{ticks} clicks", ticks, "release", dismissed,
-                          FIRST_TICK + (ticks - 1) * PERIOD + WAIT)
-    pairs = run.clicks()
-    expect(len(pairs) == ticks, f"expected {ticks} clicks by now, saw {pairs}")
-    expect_clicks_at(pairs, point)
-    expect_tick_times([press for press, _ in pairs], dismissed)
+    pairs = expect_train(run, ticks, dismissed, point)
     moved = move_off(run, point, (0, -1))
     farewell, shown = run.wait_for_box("the farewell box after the pointer moved",
                                        PERIOD + WAIT)
@@ -820,32 +849,161 @@ def expect_no_display(args, name, env, reason):
     expect(done.stdout == "", f"{name}: the program wrote to standard output")
 
 
-def two_instances(run, width, height):
-    """Verrimot started twice (from the menu, say): each instance clicks at the click point on
-    its own ticks, and one move of the user stops both, each at its next tick with its own
-    farewell, and each ends with code 0; nothing clicks after the move."""
+def expect_second_start(run, when, others=0, pointer_still=False, **environment):
+    """Verrimot started once more while it runs (in environment): the new start shows its box
+    (the box of that process) beside the others boxes shown, and ends with code 0 once it is
+    dismissed, having said nothing on standard error; with pointer_still, the pointer has not
+    moved meanwhile."""
+    what = f"the second start {when}"
+    pointer = desktop.pointer_position(run.display)
+    stderr_path = os.path.join(run.work, "stderr-second.txt")
+    second = run.start_another(stderr_path, **environment)
+    box, _ = run.wait_for_box(f"the box of {what}", 30, others=others)
+    owner = desktop.window_property(run.display, box, "_NET_WM_PID")
+    expect(owner == str(second.pid), f"{what}: the new box is process {owner}'s, not the new "
+           f"start's ({second.pid})")
+    run.dismiss(box, f"the box of {what}")
+    code = desktop.wait_for_exit(second, 15, f"{what} to end after its box")
+    # A later client may get the window ids of this one.
+    run.boxes_seen.remove(box)
+    with open(stderr_path) as f:
+        said = f.read()
+    print(f"{what}: exit code {code}, standard error {said!r}")
+    expect(code == 0, f"{what} ended with exit code {code}, expected 0")
+    expect(said == "", f"{what} wrote to standard error: {said!r}")
+    if pointer_still:
+        now = desktop.pointer_position(run.display)
+        expect(now == pointer, f"{what}: the pointer moved from {pointer} to {now}")
+
+
+def expect_answers_meanwhile(run):
+    """--version, --help and --allow-on-kde answer as ever while Verrimot runs."""
+    data_home = os.path.join(run.work, "allow-on-kde")
+    for option in ("--version", "--help", "--allow-on-kde"):
+        done = subprocess.run([run.args.verrimot, option], stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT,
+                              env={**run.env, **run.folders.env, "XDG_DATA_HOME": data_home})
+        print(f"verrimot {option} meanwhile: exit code {done.returncode}, "
+              f"{len(done.stdout.splitlines())} lines on standard output")
+        expect(done.returncode == 0 and done.stdout.startswith(
+            {"--version": "Verrimot ", "--help": "Usage: verrimot"}.get(option, "")),
+            f"verrimot {option} while Verrimot runs: exit code {done.returncode}, "
+            f"{done.stdout!r} {done.stderr!r}")
+    expect(os.listdir(os.path.join(data_home, "applications")),
+           "verrimot --allow-on-kde wrote no desktop entry while Verrimot ran")
+
+
+def second_start(run, width, height):
+    """Verrimot started again while it runs, 0.1 s after its notice showed (a double click on
+    its icon) and 1.3 s after the notice was dismissed (in the pause; an autostart, a start
+    made by mistake): each second start touches nothing, shows its box above the full-screen
+    player, and ends with code 0 when it is dismissed; the first goes on as if nothing had
+    happened: its pointer placed at 5 s, one train of clicks, a press a period from 8.5 s on
+    (two trains would make a double click whenever they fall within 500 ms of each other), its
+    cues alone, the farewell after the move and no click after it, nothing left. The command
+    line's answers come meanwhile."""
+    desktop.move_pointer(run.display, 10, 10)
     run.start()
-    first, _ = run.wait_for_box("the first instance's notice", 15)
-    dismissed = run.dismiss(first, "the first instance's notice")
-    second = run.start_another(os.path.join(run.work, "stderr-2.txt"))
-    notice, _ = run.wait_for_box("the second instance's notice", 15)
-    run.dismiss(notice, "the second instance's notice")
+    notice, shown = run.wait_for_box("the first start's notice", 30)
+    time.sleep(max(0.0, shown.by + 0.1 - time.monotonic()))
+    expect_second_start(run, "0.1 s after the first's notice showed", others=1,
+                        pointer_still=True)
+    expect(desktop.window_shown(run.display, notice), "the first's notice closed")
+    # The user comes back to the first's notice.
+    desktop.activate_window(run.display, notice)
+    dismissed = run.dismiss(notice, "the first start's notice")
+    time.sleep(max(0.0, dismissed + 1.3 - time.monotonic()))
+    expect_second_start(run, "1.3 s after the first's notice was dismissed")
+    # One that would refuse the session it takes this for says that Verrimot runs all the same:
+    # it does, and the user asked for nothing else.
+    expect_second_start(run, "in a Wayland session's environment", WAYLAND_DISPLAY="wayland-0")
     point = desktop.click_point(width, height)
-    # Two ticks of each: their clicks interleave, all at the point.
-    run.listener.wait_for("four clicks", 4, "release", dismissed, FIRST_TICK + 2 * PERIOD + 4)
-    expect_clicks_at(run.clicks(), point)
+    placed = run.wait_for_pointer(point, POINTER_PLACED + WAIT, f"the pointer to jump to {point}")
+    expect_about("pointer placed after the notice was dismissed", placed - dismissed,
+                 POINTER_PLACED)
+    expect_answers_meanwhile(run)
+    expect_train(run, 4, dismissed, point)
     moved = move_off(run, point, (0, 1))
-    farewells = desktop.wait_until(
-        "both farewell boxes", lambda: [w for w in desktop.find_windows(run.display, TITLE)
-                                        if w not in run.boxes_seen][1:] and
-        [w for w in desktop.find_windows(run.display, TITLE) if w not in run.boxes_seen],
-        PERIOD + 2)
-    expect(len(farewells) == 2, f"expected two farewell boxes, found {farewells}")
-    for box in farewells:
-        run.dismiss(box, "a farewell box")
-    for process, what in ((run.process, "the first instance"), (second, "the second one")):
-        code = desktop.wait_for_exit(process, CLOSING_PAUSE + 3, f"{what} to end")
-        expect(code == 0, f"{what} ended with exit code {code}, expected 0")
+    farewell, _ = run.wait_for_box("the farewell box after the pointer moved", PERIOD + WAIT)
+    end_after_farewell(run, farewell)
+    expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
+    left = desktop.find_windows(run.display, TITLE, mapped=False)
+    expect(not left, f"windows titled {TITLE} are left after the end: {left}")
+
+
+def starts_at_once(run, width, height):
+    """Verrimot started six times at the same moment (a launcher's clicks queued up): one
+    start goes on, its notice dismissed and its pointer placed at the click point; the other
+    five show their boxes and end with code 0 once those are dismissed. One started at the
+    same moment on another X display, another desktop of the same user, goes on there too."""
+    other = desktop.Xvfb(run.processes, 1024, 768, log=subprocess.DEVNULL, bus=False)
+    desktop.move_pointer(other.display, 10, 10)
+    starts = [run.start_another(os.path.join(run.work, f"stderr-{i}.txt")) for i in range(6)]
+    elsewhere = run.start_another(os.path.join(run.work, "stderr-elsewhere.txt"),
+                                  DISPLAY=other.display)
+    pids = {str(p.pid) for p in starts}
+
+    def a_box_each():
+        shown = desktop.find_windows(run.display, TITLE)
+        return shown if len(shown) >= len(starts) else None
+
+    boxes = desktop.wait_until("a box of each start", a_box_each, 30)
+    owners = {desktop.window_property(run.display, box, "_NET_WM_PID") for box in boxes}
+    expect(len(boxes) == len(starts) and owners == pids,
+           f"expected one box of each of the starts {sorted(pids)}, found {len(boxes)} of "
+           f"{sorted(owners)}")
+    for box in boxes:
+        desktop.dismiss_window(run.display, box)
+        desktop.wait_for_window_gone(run.display, box, 15, "a box to close on Return")
+    dismissed = time.monotonic()
+    desktop.wait_until("all starts but one to end",
+                       lambda: sum(p.poll() is not None for p in starts) >= len(starts) - 1, 15)
+    # Long enough for one more to end, were two to have gone on.
+    time.sleep(1)
+    running = [p for p in starts if p.poll() is None]
+    codes = [p.returncode for p in starts if p not in running]
+    print(f"exit codes of the starts that ended: {codes}; {len(running)} still running")
+    expect(len(running) == 1 and codes == [0] * (len(starts) - 1),
+           f"expected one start to go on and the others to end with code 0: {codes}, "
+           f"{len(running)} running")
+    point = desktop.click_point(width, height)
+    run.process = running[0]
+    placed = run.wait_for_pointer(point, POINTER_PLACED + WAIT, f"the pointer to jump to {point}")
+    print(f"the pointer on the click point {placed - dismissed} after the last box was dismissed")
+    run.process.terminate()
+    code = desktop.wait_for_exit(run.process, 5, "the one that went on to end on SIGTERM")
+    expect(code == -signal.SIGTERM, f"exit status {code}, expected {-signal.SIGTERM}")
+    expect(not run.clicks(), f"clicks: {run.clicks()}")
+    box = desktop.wait_for_window(other.display, TITLE, 30)
+    desktop.dismiss_window(other.display, box)
+    there = desktop.click_point(1024, 768)
+    desktop.wait_until(f"the pointer of the other display to jump to {there}",
+                       lambda: desktop.pointer_position(other.display) == there,
+                       POINTER_PLACED + WAIT, 0.05)
+    elsewhere.terminate()
+    desktop.wait_for_exit(elsewhere, 5, "the start on the other display to end")
+
+
+def after_sigkill(run, width, height):
+    """A Verrimot killed while it clicks (SIGKILL, which nothing can catch, as a crash) leaves
+    nothing that keeps the next start from running: that one shows its notice, clicks and
+    ends with its farewell as ever."""
+    dismissed, point = start_to_click_point(run, (0, 0, width, height))
+    run.listener.wait_for("the first click", 1, "release", dismissed, FIRST_TICK + WAIT)
+    run.process.kill()
+    code, _ = run.wait_for_end(5, "the program to end on SIGKILL")
+    expect(code == -signal.SIGKILL, f"exit status {code}, expected {-signal.SIGKILL}")
+    desktop.move_pointer(run.display, 10, 10)
+    since = time.monotonic()
+    dismissed, point = start_to_click_point(run, (0, 0, width, height))
+    run.listener.wait_for("two clicks of the next start", 2, "release", dismissed,
+                          FIRST_TICK + PERIOD + WAIT)
+    pairs = run.clicks(since=since)
+    expect_clicks_at(pairs, point)
+    moved = move_off(run, point, (1, 0))
+    farewell, _ = run.wait_for_box("the farewell box after the pointer moved", PERIOD + WAIT)
+    # The killed one's activation cue, then the next start's two.
+    end_after_farewell(run, farewell, cues=("act", "act", "deac"))
     expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
 
 
@@ -969,7 +1127,9 @@ SCENARIOS = {
     "runtime-error": (runtime_error, 1280, 1024),
     "box-scales": (box_scales, 1920, 1080),
     "small-screen": (small_screen, 320, 200),
-    "two-instances": (two_instances, 1366, 768),
+    "second-start": (second_start, 1366, 768),
+    "starts-at-once": (starts_at_once, 1280, 800),
+    "after-sigkill": (after_sigkill, 1280, 800),
     "signals": (signals, 1280, 800),
     "press-held": (press_held, 1280, 800),
     "x-server-gone": (x_server_gone, 1280, 800),
@@ -999,6 +1159,7 @@ WINDOW_MANAGER_OF = {
     "left-handed": "xfwm4",
     "window-manager-busy": "xfwm4",
     "small-screen": "xfwm4",
+    "second-start": "xfwm4",
     **{name: "xfwm4" for name in LAYOUTS},
     **{f"sound-{fault}": "xfwm4" for fault in sound_faults.FAULTS},
 }
