@@ -230,7 +230,8 @@ private:
                 startSilentCastsAgain();
             }
         } catch (const OpenError&) {
-            // PipeWire went: no reading
+            castsAsNeeded();
+            return std::nullopt; // PipeWire went: no reading
         }
         castsAsNeeded();
         if (!settledInTime) {
