@@ -58,7 +58,7 @@ namespace {
 // How long a read waits for the casts beyond the time input takes to settle, before it takes
 // them for stopped: as long as a call to mutter may take, since mutter painting without a GPU on
 // a busy machine can stand still for seconds.
-constexpr std::chrono::seconds castsLate{5};
+constexpr std::chrono::seconds castsLate = answerLimit;
 // How often running casts are looked at again while they wait for a frame that has not come.
 constexpr std::chrono::milliseconds recheck{250};
 // The least wait for a look that is due, so that a look that finds itself a little early does
