@@ -37,7 +37,7 @@ struct WaylandConnection::DisplayListeners {
     static constexpr wl_callback_listener sync{.done = synced};
 };
 
-WaylandConnection::WaylandConnection(std::string name)
+WaylandConnection::WaylandConnection(const std::string& name)
     : Connection(name)
     , display_(wl_display_connect(nullptr)) {
     if (!display_) {

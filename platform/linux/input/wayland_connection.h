@@ -50,7 +50,7 @@ protected:
     // Connects to the display WAYLAND_DISPLAY names and asks for its globals, which come to
     // global() with the first dispatch; throws OpenError when it cannot be reached. name says
     // whose display it is, in the user's words ("KWin's Wayland display").
-    explicit WaylandConnection(std::string name);
+    explicit WaylandConnection(const std::string& name);
 
     [[nodiscard]] wl_display* display() const { return display_.get(); }
 
