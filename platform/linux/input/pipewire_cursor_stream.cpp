@@ -36,8 +36,9 @@ namespace lnx::input {
 namespace {
 
 // What mutter may send at most while the stream runs (after input, for about a second): each
-// frame of a monitor where a video plays costs it a whole repaint and copy, some 50 ms of a
-// processor without a GPU. A started stream's first frame comes at once all the same.
+// frame of a monitor where a video plays costs it a whole repaint and copy (what that costs:
+// docs/architecture.md, GNOME's session). A started stream's first frame comes at once all the
+// same.
 constexpr std::uint32_t framesPerSecond = 5;
 // The session manager links the stream to mutter's node and mutter starts it, each within a few
 // tens of milliseconds as a rule, but either can take seconds on a busy machine, as while mutter
