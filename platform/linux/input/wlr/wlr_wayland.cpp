@@ -129,8 +129,9 @@ struct WlrWayland::Output final : WaylandOutput {
 
 namespace {
 
+// Every output of the set was bound as this path's kind (global()).
 WlrWayland::Output& ours(const std::unique_ptr<WaylandOutput>& output) {
-    return static_cast<WlrWayland::Output&>(*output);
+    return dynamic_cast<WlrWayland::Output&>(*output);
 }
 
 } // namespace
