@@ -13,8 +13,8 @@
 
 #include "platform/linux/fltk_event_hooks.h"
 #include "platform/linux/input/input.h"
-#include "platform/linux/linux_screen.h"
-#include "platform/linux/linux_sound.h"
+#include "platform/linux/primary_monitor.h"
+#include "platform/linux/sound_player.h"
 #include "platform/linux/termination_signals.h"
 #include "platform/linux/timerfd_ticker.h"
 #include "platform/shared/pointer_placement.h"

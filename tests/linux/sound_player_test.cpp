@@ -4,7 +4,7 @@
 // (tests/harness/faulty_sound_device.c), made ALSA's default device by a HOME of the test's
 // own whose .asoundrc takes the fault from the environment. A player that waited on its cue's
 // thread would never come back from these: the test would hang until CTest's time limit.
-#include "platform/linux/linux_sound.h"
+#include "platform/linux/sound_player.h"
 
 #include <chrono>
 #include <cstdlib>

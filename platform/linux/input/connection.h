@@ -5,10 +5,12 @@
 //
 // A connection fails once: it hangs up, the peer closes it, a read or a write fails. Whoever
 // dispatches it (FLTK's loop when its descriptor is readable, the path before it reads the
-// pointer, a timed wait) comes through dispatch(), so the failure is found in that one place,
-// as GLFW's Wayland backend finds it in handleEvents: from then on the connection is not live
-// and its descriptor is no longer watched, since a closed or hung-up descriptor would make
-// FLTK's loop spin.
+// pointer, a timed wait) comes through dispatch(), so the failure is found in that one place and
+// reported the same way to all of them: from then on the connection is not live, the path
+// reports no position (the next tick says farewell), and its descriptor is no longer watched. A
+// hung-up descriptor is readable for ever, and one its library closed (sd-bus closes the bus's
+// on a hang-up) makes FLTK's select fail at once: either way FLTK's loop would spin a processor,
+// handling no tick and no X event again.
 #pragma once
 
 #include "platform/linux/fltk_descriptor_watch.h"
@@ -26,9 +28,14 @@ namespace lnx::input {
 
 using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC, as poll's timeouts and sd-bus's
 
+// How long the paths give another process to answer: a bus call, a compositor's round trip,
+// PipeWire's link and start of a stream, mutter's screen casts. Each answers in milliseconds as
+// a rule (a few hundred for the first client of a session), but a busy machine can hold any of
+// them up for seconds.
+inline constexpr std::chrono::seconds answerLimit{5};
+
 // Waits until one of fds is ready (its revents set) or the deadline has passed, through
-// interruptions (EINTR); false at the deadline. Every timed wait of the paths comes down to this,
-// as GLFW's come down to _glfwPollPOSIX.
+// interruptions (EINTR); false at the deadline. Every timed wait of the paths comes down to this.
 bool pollUntil(std::span<pollfd> fds, Clock::time_point deadline);
 
 class Connection {

@@ -41,6 +41,7 @@ struct Desktop {
 struct Size {
     std::int32_t width = 0;
     std::int32_t height = 0;
+    bool operator==(const Size&) const = default;
 };
 
 // An X monitor as a box opens on it: its RandR name (Xwayland names the monitor that shows a

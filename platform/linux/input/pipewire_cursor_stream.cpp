@@ -36,16 +36,16 @@ namespace lnx::input {
 namespace {
 
 // What mutter may send at most while the stream runs (after input, for about a second): each
-// frame of a monitor where a video plays costs it a whole repaint and copy, some 50 ms of a
-// processor without a GPU. A started stream's first frame comes at once all the same.
+// frame of a monitor where a video plays costs it a whole repaint and copy (what that costs:
+// docs/architecture.md, GNOME's session). A started stream's first frame comes at once all the
+// same.
 constexpr std::uint32_t framesPerSecond = 5;
 // The session manager links the stream to mutter's node and mutter starts it, each within a few
 // tens of milliseconds as a rule, but either can take seconds on a busy machine, as while mutter
 // casts the screen to another program too: the stream has this long in all.
 constexpr std::chrono::seconds startPatience{20};
-// Where no session manager is seen, nothing will link the stream; this long is for one that is
-// itself only starting, with the session.
-constexpr std::chrono::seconds linkAlone{5};
+// Where no session manager is seen, nothing will link the stream; answerLimit is for one that
+// is itself only starting, with the session.
 // A started stream's first frame comes in 10 to 60 ms as a rule; one silent for this long has
 // lost it.
 constexpr std::chrono::milliseconds silentAfter{300};
@@ -219,14 +219,14 @@ void CursorStream::waitUntilStreaming(PipeWire& pipewire, const SessionManagerWa
         }
         return state_ == PW_STREAM_STATE_STREAMING;
     };
-    if (pipewire.waitFor(streaming, linkAlone)) {
+    if (pipewire.waitFor(streaming, answerLimit)) {
         return;
     }
     if (!linked_ && !manager.seen()) {
         throw OpenError("nothing linked the screen-cast stream to mutter's: no session manager "
                         "(such as WirePlumber) runs with PipeWire");
     }
-    if (pipewire.waitFor(streaming, startPatience - linkAlone)) {
+    if (pipewire.waitFor(streaming, startPatience - answerLimit)) {
         return;
     }
     const std::string lacked =

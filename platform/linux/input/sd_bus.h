@@ -52,7 +52,7 @@ class BusConnection final : public Connection {
 public:
     // How long a method call may wait for its answer: a compositor answers in milliseconds, and
     // one that does not answer within this must not hang the program.
-    static constexpr std::chrono::seconds callTimeout{5};
+    static constexpr std::chrono::seconds callTimeout = answerLimit;
 
     // Connects to the user's session bus (DBUS_SESSION_BUS_ADDRESS) and waits until it has
     // welcomed this connection; throws OpenError if there is none, or it does not answer.

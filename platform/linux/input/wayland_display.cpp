@@ -1,4 +1,4 @@
-// The Wayland paths' handling of their connection (see wayland_display.h).
+// A compositor's display read, flushed and asked a round trip (see wayland_display.h).
 #include "platform/linux/input/wayland_display.h"
 
 #include "platform/linux/input/connection.h"
@@ -54,20 +54,6 @@ bool roundTrip(wl_display* display, std::chrono::milliseconds timeout) {
     }
     wl_callback_destroy(callback);
     return ok;
-}
-
-void roundTrip(Connection& connection, wl_display* display, std::chrono::milliseconds timeout,
-               std::string_view what) {
-    Sync sync;
-    wl_callback* callback = wl_display_sync(display);
-    wl_callback_add_listener(callback, &syncListener, &sync);
-    try {
-        connection.waitUntil([&sync] { return sync.done; }, timeout, what);
-    } catch (...) {
-        wl_callback_destroy(callback);
-        throw;
-    }
-    wl_callback_destroy(callback);
 }
 
 bool handleArrived(wl_display* display) {

@@ -2,11 +2,11 @@
 //
 // One remote-desktop session, with a screen cast of every monitor for reading the pointer back,
 // is opened before the program shows anything and kept until the process ends. A cast costs
-// mutter a whole frame each time it sends one (while a video plays, some 50 ms of a processor
-// without a GPU), so the casts are paused while nothing happens: mutter's idle monitor says when
-// input comes, and the casts then run until they have settled where the pointer went
-// (pointer_tracker.h). A tick where nobody touched anything costs mutter no frame; every ten
-// seconds the casts look once, for input the idle monitor could not tell from the program's.
+// mutter a whole frame each time it sends one (docs/architecture.md: what it costs), so the
+// casts are paused while nothing happens: mutter's idle monitor says when input comes, and the
+// casts then run until they have settled where the pointer went (pointer_tracker.h). A tick
+// where nobody touched anything costs mutter no frame; every ten seconds the casts look once,
+// for input the idle monitor could not tell from the program's.
 //
 // The casts' frames and the idle monitor's signals are handled from FLTK's loop, and again before
 // each read, move and press. A read that finds input not yet settled waits for the casts (a few
@@ -58,7 +58,7 @@ namespace {
 // How long a read waits for the casts beyond the time input takes to settle, before it takes
 // them for stopped: as long as a call to mutter may take, since mutter painting without a GPU on
 // a busy machine can stand still for seconds.
-constexpr std::chrono::seconds castsLate{5};
+constexpr std::chrono::seconds castsLate = answerLimit;
 // How often running casts are looked at again while they wait for a frame that has not come.
 constexpr std::chrono::milliseconds recheck{250};
 // The least wait for a look that is due, so that a look that finds itself a little early does

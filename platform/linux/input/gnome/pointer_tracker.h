@@ -41,9 +41,8 @@ public:
     // a busy machine's delays on top.
     static constexpr std::chrono::milliseconds settle{1000};
     // How long after the casts last started they start again for a look. A look costs mutter a
-    // frame of each monitor (while a video plays, some 50 ms of a processor that composes in
-    // software: 0.5 % of a core at this pace), and a move that input did not show is seen no
-    // later than this and the next tick.
+    // frame of each monitor (docs/architecture.md says what a frame costs while a video plays),
+    // and a move that input did not show is seen no later than this and the next tick.
     static constexpr std::chrono::seconds lookAgain{10};
 
     // The monitors' casts: how many there are, and which of them is the primary monitor's.

@@ -33,8 +33,7 @@ constexpr const char* screenCastSessionInterface = "org.gnome.Mutter.ScreenCast.
 
 // screen-cast cursor-mode "metadata": the position comes with the stream, frames carry none.
 constexpr std::uint32_t cursorModeMetadata = 2;
-// mutter announces the node within a few tens of milliseconds; this is for a busy machine.
-constexpr std::chrono::seconds streamNodeTimeout{5};
+// mutter announces the node within a few tens of milliseconds.
 
 std::string readObjectPath(const Message& reply) {
     const char* path = nullptr;
@@ -93,7 +92,7 @@ RemoteDesktop::RemoteDesktop(BusConnection& bus, const std::vector<std::string>&
             return std::all_of(streams_.begin(), streams_.end(),
                                [](const Stream& stream) { return stream.node != 0; });
         },
-        streamNodeTimeout, "mutter did not start the screen-cast streams");
+        answerLimit, "mutter did not start the screen-cast streams");
     makePointer();
 }
 

@@ -22,6 +22,7 @@
 #include "platform/linux/input/kde/kwin_cursor_script.h"
 #include "platform/linux/input/kde/kwin_wayland.h"
 #include "platform/linux/input/sd_bus.h"
+#include "platform/linux/input/wayland_outputs.h"
 #include "platform/linux/input/wayland_signs.h"
 
 #include <chrono>
@@ -32,9 +33,6 @@
 
 namespace lnx::input::kde {
 namespace {
-
-// KWin answers in a millisecond; this is for a busy machine.
-constexpr std::chrono::seconds kwinAnswers{5};
 
 std::string noGrant() {
     return "Verrimot needs KDE Plasma's permission to move the pointer and click, which KDE "
@@ -121,9 +119,7 @@ public:
     // 1097 logical ones). Where KWin scales X clients itself, the two sizes are the same.
     double xPixelsPerLogicalPixel(const XMonitor& xMonitor) override {
         const Area logical = wayland_->outputNamed(xMonitor.name).value_or(wayland_->primary());
-        return logical.width > 0 && xMonitor.width > 0
-                   ? static_cast<double>(xMonitor.width) / logical.width
-                   : 1.0;
+        return input::xPixelsPerLogicalPixel(xMonitor, logical.width);
     }
 
 private:
@@ -132,11 +128,11 @@ private:
     // False when KWin has gone or fell silent: then there is no reading to take.
     bool placementReported() {
         try {
-            wayland_->roundTrip(kwinAnswers);
+            wayland_->roundTrip(answerLimit);
             for (int question = 0; question < 2; ++question) {
                 // An answer still awaited may be to a question asked before the motion.
                 script_.askLoaded();
-                script_.bus().waitUntil([this] { return !script_.answerPending(); }, kwinAnswers,
+                script_.bus().waitUntil([this] { return !script_.answerPending(); }, answerLimit,
                                         "KWin did not answer");
             }
             return true;

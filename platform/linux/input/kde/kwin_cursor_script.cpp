@@ -35,8 +35,7 @@ constexpr const char* callbackInterface = "org.verrimot.Cursor";
 // Held while our script is loaded (see kwin_cursor_script.h), under this plugin name.
 constexpr const char* busName = "org.verrimot.Pointer";
 constexpr const char* pluginName = "verrimot-pointer";
-// KWin answers in milliseconds; these are for a busy machine.
-constexpr std::chrono::seconds answerTimeout{5};
+// An unload is looked at once more, for a busy machine.
 constexpr std::chrono::seconds unloadTimeout{2};
 
 // One coordinate of a report, whichever number type KWin's JavaScript engine gave it.
@@ -88,7 +87,7 @@ CursorScript::CursorScript(std::unique_ptr<BusConnection> bus)
             }
             return position_.has_value();
         },
-        answerTimeout, "KWin's script did not report where the pointer is");
+        answerLimit, "KWin's script did not report where the pointer is");
     // The first report proves KWin has read the script: the memory can go.
     close(memfd_);
     memfd_ = -1;
@@ -153,7 +152,7 @@ int CursorScript::onLoadedAnswer(sd_bus_message* message, void* data, sd_bus_err
 
 void CursorScript::unloadLeftover() {
     ask();
-    bus_->waitUntil([this] { return !pending_; }, answerTimeout,
+    bus_->waitUntil([this] { return !pending_; }, answerLimit,
                     "KWin did not say which scripts it has loaded");
     if (loaded_ != true) {
         return;

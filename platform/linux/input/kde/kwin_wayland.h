@@ -6,12 +6,13 @@
 // (kde_grant.h); to any other client the global is simply not there. Nothing is sent before
 // authenticate(), without which KWin ignores every request.
 //
-// Once open, it is a connection like the others (connection.h): dispatched from FLTK's loop when
-// the owner watches it, reading and handling what has arrived without ever blocking. Each request
-// is flushed at once: the program may sleep for seconds after a click.
+// Once open, it is a Wayland connection like the wlroots path's (wayland_connection.h),
+// dispatched from FLTK's loop when the owner watches it. Each request is flushed at once: the
+// program may sleep for seconds after a click.
 #pragma once
 
-#include "platform/linux/input/connection.h"
+#include "platform/linux/input/wayland_connection.h"
+#include "platform/linux/input/wayland_outputs.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,28 +22,13 @@
 #include <string_view>
 #include <vector>
 
-struct wl_display;
 struct wl_registry;
-struct wl_callback;
-struct wl_output;
-struct zxdg_output_manager_v1;
-struct zxdg_output_v1;
 struct kde_output_order_v1;
 struct org_kde_kwin_fake_input;
 
 namespace lnx::input::kde {
 
-// An area in KWin's global logical coordinates, the ones fake input's absolute motion and
-// KWin's own idea of the pointer use.
-struct Area {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool operator==(const Area&) const = default;
-};
-
-class KwinWayland final : public Connection {
+class KwinWayland final : public WaylandConnection {
 public:
     // Connects to the display WAYLAND_DISPLAY names and waits (briefly) for the globals and
     // the outputs; throws OpenError when KWin cannot be reached or gives no primary output.
@@ -76,35 +62,19 @@ public:
     // that follows it.
     void button(std::uint32_t code, bool pressed);
 
-protected:
-    [[nodiscard]] int descriptor() const override;
-    // Reads and handles whatever has arrived, without blocking; flushes what is queued.
-    bool handle() override;
-
 private:
-    struct Output;
     friend struct Listeners;
 
-    static void onGlobal(void* self, wl_registry* registry, std::uint32_t name,
-                         const char* interface, std::uint32_t version);
-    static void onGlobalRemove(void* self, wl_registry* registry, std::uint32_t name);
-    static void onSynced(void* self, wl_callback* callback, std::uint32_t data);
-    void addXdgOutput(Output& output);
-    [[nodiscard]] const Output* primaryOutput() const;
-    void checkLayout();
-    // After requests were queued: writes them out; false, and the connection failed, if it is
-    // gone.
-    bool sent();
+    void global(wl_registry* registry, std::uint32_t name, std::string_view interface,
+                std::uint32_t version) override;
+    void globalRemoved(std::uint32_t name) override;
+    // A change of the primary output's layout, once it is known.
+    void handled() override;
+    [[nodiscard]] const WaylandOutput* primaryOutput() const;
 
-    wl_display* display_ = nullptr;
-    wl_registry* registry_ = nullptr;
-    wl_callback* sync_ = nullptr;
-    int syncRound_ = 0;
-    bool started_ = false;
-    zxdg_output_manager_v1* xdgManager_ = nullptr;
-    kde_output_order_v1* orderObject_ = nullptr;
-    org_kde_kwin_fake_input* fakeInput_ = nullptr;
-    std::vector<std::unique_ptr<Output>> outputs_;
+    WaylandObject<org_kde_kwin_fake_input> fakeInput_;
+    WaylandObject<kde_output_order_v1> orderObject_;
+    WaylandOutputs outputs_;
     std::vector<std::string> order_;
     std::vector<std::string> pendingOrder_;
     Area primary_;

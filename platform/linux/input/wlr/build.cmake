@@ -4,7 +4,7 @@
 # virtual pointer and the wlr foreign toplevel management (the toplevels' states and outputs),
 # which Debian ships only in its Rust crate's package (librust-wayland-protocols-wlr-dev). Where the machine lacks them (Debian 12:
 # wayland-protocols 1.31, no such package), the path is left out of the build: wlr_left_out.cpp
-# stands in for its opening, and the refusal says why. Included by platform/linux.
+# stands in for its offer, and the refusal says why. Included by platform/linux.
 set(wlr_folder ${CMAKE_CURRENT_SOURCE_DIR}/input/wlr)
 set(wlr_missing)
 if(VERRIMOT_WAYLAND_PROTOCOLS_PACKAGE_VERSION VERSION_LESS 1.37)
@@ -24,7 +24,7 @@ if(wlr_missing)
     list(JOIN wlr_missing " and " wlr_missing)
     message(STATUS "The wlroots input path is left out: this machine lacks ${wlr_missing}")
     set(VERRIMOT_WLR_PATH OFF CACHE INTERNAL "whether the build has the wlroots input path")
-    list(FILTER input_path_sources EXCLUDE REGEX "/input/wlr/wlr_(session|wayland)\\.cpp$")
+    list(FILTER input_path_sources EXCLUDE REGEX "/input/wlr/wlr_(input|wayland)\\.cpp$")
     set_property(SOURCE ${wlr_folder}/wlr_left_out.cpp APPEND PROPERTY COMPILE_DEFINITIONS
                  "VERRIMOT_WLR_LEFT_OUT=\"${wlr_missing}\"")
 else()

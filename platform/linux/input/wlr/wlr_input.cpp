@@ -1,116 +1,110 @@
-// The offer of the wlroots path: what the session's compositor offers decides, not its name.
+// The sessions of wlroots compositors' input, watched from FLTK's loop: the compositor's Wayland
+// display (wlr_wayland.h) for the moves, the clicks and where the pointer is.
+//
+// Opened before the program shows anything and kept until the process ends. The compositor
+// going away, the pointer seen on another output, a change of the output's layout and the
+// output's going (unplugged, turned off) all make the reads fail from then on (and the clicks
+// are dropped): the next tick deactivates, as for a move, with the farewell on an output that
+// remains.
 //
 // Implemented:
-//  [X] a Wayland sign, then the compositor's globals asked for on a connection of their own
-//      (bounded: a compositor that hangs does not hang the start); the path's protocols all
-//      there, some (named in the refusal), or none (another compositor: not here). Without an
-//      X display, the same question alone tells whether the session is one of theirs.
-//  [X] a sandboxed client (a Wayland security context, as Flatpak uses), from which sway and
-//      labwc hide them all: told that the sandbox hides what Verrimot needs, and how to start it
-//      outside.
+//  [X] the offer: a Wayland sign, then what the compositor announces (wlr_recognition.h).
+//  [X] the pointer read, moved and clicked in the chosen output's device pixels, each after
+//      handling what has arrived; a move's reading once the compositor has said where it put
+//      the pointer.
+//  [X] a leave with the pointer seen nowhere else kept as the last position: a full-screen
+//      player hiding the pointer makes the compositor say leave, then nothing until the user
+//      moves it again.
+//  [X] the boxes on the chosen output (Xwayland names its monitors after the outputs), at that
+//      output's scale; where it has gone, on the X server's primary monitor, at its own.
 #include "platform/linux/input/wlr/wlr_input.h"
 
-#include "platform/linux/input/wayland_display.h"
-#include "platform/linux/input/wayland_signs.h"
-#include "platform/linux/input/wlr/wlr_globals.h"
-#include "platform/linux/input/wlr/wlr_open.h"
+#include "platform/linux/input/wayland_outputs.h"
+#include "platform/linux/input/wlr/wlr_recognition.h"
+#include "platform/linux/input/wlr/wlr_wayland.h"
 
-#include <chrono>
-#include <cstdlib>
+#include <linux/input-event-codes.h>
+#include <memory>
 #include <optional>
-#include <wayland-client.h>
+#include <string>
 
 namespace lnx::input::wlr {
 namespace {
 
-// The compositor's first answer takes a millisecond; this is for a busy machine.
-constexpr std::chrono::seconds probeTimeout{5};
+class WlrInput final : public Input {
+public:
+    explicit WlrInput(std::unique_ptr<WlrWayland> wayland)
+        : wayland_(std::move(wayland)) {
+        wayland_->watch();
+    }
 
-void onGlobal(void* globals, wl_registry*, std::uint32_t, const char* interface,
-              std::uint32_t version) {
-    static_cast<Globals*>(globals)->add(interface, version);
-}
-void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
-constexpr wl_registry_listener registryListener{.global = onGlobal,
-                                                .global_remove = onGlobalRemove};
+    bool cursorPosition(platform::Point& point) override {
+        dispatch();
+        const auto position = wayland_->position();
+        if (!position) {
+            return false;
+        }
+        point = *position;
+        return true;
+    }
 
-// Whether libwayland has a socket to try: without one it says on standard error that
-// XDG_RUNTIME_DIR is missing before it gives up, which is no news for the user of a session that
-// is refused anyway.
-bool socketToTry() {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0' ? value : nullptr;
-    };
-    const char* display = set("WAYLAND_DISPLAY");
-    return set("WAYLAND_SOCKET") != nullptr || (display != nullptr && display[0] == '/') ||
-           set("XDG_RUNTIME_DIR") != nullptr;
-}
+    bool moveCursor(std::int32_t x, std::int32_t y) override {
+        dispatch();
+        return wayland_->moveTo(x, y);
+    }
 
-// What the compositor announces; nothing when there is no compositor to ask, or it does not
-// answer.
-std::optional<Globals> announced() {
-    if (!socketToTry()) {
-        return std::nullopt;
+    // Where the compositor said nothing of the move, the pointer is where it was put.
+    bool placedPosition(platform::Point& point) override {
+        wayland_->moveSettled();
+        return cursorPosition(point);
     }
-    wl_display* display = wl_display_connect(nullptr);
-    if (display == nullptr) {
-        return std::nullopt;
-    }
-    Globals globals;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registryListener, &globals);
-    const bool answered = roundTrip(display, probeTimeout);
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    if (!answered) {
-        return std::nullopt;
-    }
-    return globals;
-}
 
-// What the compositor's globals say of the session: its own, where this copy can open the path
-// (openable()), lacking what is missing, a sandbox's (failed, with what the user is told), or
-// not its own; not its own either where there is no compositor of its own to ask, a session it
-// cannot tell.
-Recognition seenInGlobals() {
-    const std::optional<Globals> globals = announced();
-    if (!globals) {
-        return {};
+    void setPrimaryButton(bool pressed) override {
+        dispatch();
+        // The virtual pointer takes evdev codes; the compositor applies no left-handed swap to
+        // it, so BTN_LEFT is the button clients take for the primary one.
+        wayland_->button(BTN_LEFT, pressed);
     }
-    const bool wlrootsDesktop =
-        currentDesktopIs("sway") || currentDesktopIs("labwc") || currentDesktopIs("wlroots");
-    switch (fit(*globals, wlrootsDesktop)) {
-    case Fit::notWlroots:
-        return {};
-    case Fit::sandboxed:
-        return {Recognition::Answer::failed, sandboxed()};
-    case Fit::lacking:
-        return {Recognition::Answer::lacking, lacking(*globals)};
-    case Fit::works:
-        break;
+
+    Size primaryMonitor() override { return wayland_->size(); }
+
+    // sway tiles a new window below a full-screen one, and keeps it there whatever the window
+    // asks; an override-redirect window it shows above everything, and gives it the keyboard.
+    [[nodiscard]] bool boxesAboveFullScreen() const override { return true; }
+
+    [[nodiscard]] std::string boxesOutput() const override {
+        return wayland_->outputThere() ? wayland_->outputName() : std::string();
     }
-    return openable();
-}
+
+    // Where the compositor lets X clients draw in a scaled output's device pixels, Xwayland's
+    // monitor is wider than the output's logical size; where it scales X clients itself (wlroots'
+    // default), the two are the same and the boxes keep their size.
+    double xPixelsPerLogicalPixel(const XMonitor& xMonitor) override {
+        const std::optional<Size> logical = wayland_->logicalSizeOf(xMonitor.name);
+        return input::xPixelsPerLogicalPixel(xMonitor, logical ? logical->width : 0);
+    }
+
+private:
+    // What has arrived but not yet been handled is handled first, so that a move or the
+    // compositor's going that came in just now counts.
+    void dispatch() { wayland_->dispatch(); }
+
+    std::unique_ptr<WlrWayland> wayland_;
+};
 
 } // namespace
 
 Offer offer(const Desktop& desktop) {
-    if (!waylandSign(desktop.display)) {
-        return Offer::notHere();
-    }
-    const Recognition seen = seenInGlobals();
-    switch (seen.answer) {
-    case Recognition::Answer::notHere:
-        return Offer::notHere();
-    case Recognition::Answer::lacking:
-        return Offer::lacking(seen.lacks);
-    case Recognition::Answer::failed:
-        return Offer::failed(seen.lacks);
-    case Recognition::Answer::here:
-        break;
-    }
-    return open(desktop);
+    return offered(desktop, [] {
+        try {
+            return Offer::opened(std::make_unique<WlrInput>(std::make_unique<WlrWayland>()));
+        } catch (const NoVideoOutput& error) {
+            return Offer::failed(error.what());
+        } catch (const OpenError& error) {
+            return Offer::failed("Verrimot cannot use the Wayland session's compositor: " +
+                                 std::string(error.what()) + ".");
+        }
+    });
 }
 
 Recognition recognise() {

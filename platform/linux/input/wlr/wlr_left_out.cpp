@@ -1,7 +1,8 @@
-// The wlroots path's opening in a build whose machine lacked the protocols' code (see
-// build.cmake): the compositor offers what Verrimot needs, but this copy cannot use it, and the
-// refusal says why and where a copy that can is had.
-#include "platform/linux/input/wlr/wlr_open.h"
+// The wlroots path's offer in a build whose machine lacked the protocols' code (see build.cmake),
+// in place of wlr_input.cpp's: where the compositor offers what Verrimot needs, this copy cannot
+// use it, and the refusal says why and where a copy that can is had.
+#include "platform/linux/input/wlr/wlr_input.h"
+#include "platform/linux/input/wlr/wlr_recognition.h"
 
 #include <string>
 
@@ -15,13 +16,16 @@ constexpr const char* leftOut =
 
 } // namespace
 
-Recognition openable() {
-    return {Recognition::Answer::lacking, leftOut};
+Offer offer(const Desktop& desktop) {
+    return offered(desktop, [] { return Offer::lacking(leftOut); });
 }
 
-// The offer takes openable()'s answer first; this says the same, should it be asked.
-Offer open(const Desktop&) {
-    return Offer::lacking(leftOut);
+Recognition recognise() {
+    Recognition seen = seenInGlobals();
+    if (seen.answer == Recognition::Answer::here) {
+        return {Recognition::Answer::lacking, leftOut};
+    }
+    return seen;
 }
 
 } // namespace lnx::input::wlr

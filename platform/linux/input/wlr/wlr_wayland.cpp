@@ -21,11 +21,9 @@
 
 #include "ext-image-capture-source-v1-client.h"
 #include "ext-image-copy-capture-v1-client.h"
-#include "platform/linux/input/wayland_display.h"
 #include "platform/linux/input/wlr/wlr_video_output.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client.h"
 #include "wlr-virtual-pointer-unstable-v1-client.h"
-#include "xdg-output-unstable-v1-client.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,16 +32,45 @@
 #include <string_view>
 #include <wayland-client.h>
 
+namespace lnx::input {
+
+template <>
+void Destroy<wl_seat>::operator()(wl_seat* seat) const {
+    wl_seat_destroy(seat);
+}
+template <>
+void Destroy<wl_pointer>::operator()(wl_pointer* pointer) const {
+    wl_pointer_destroy(pointer);
+}
+template <>
+void Destroy<zwlr_virtual_pointer_manager_v1>::operator()(
+    zwlr_virtual_pointer_manager_v1* manager) const {
+    zwlr_virtual_pointer_manager_v1_destroy(manager);
+}
+template <>
+void Destroy<zwlr_virtual_pointer_v1>::operator()(zwlr_virtual_pointer_v1* pointer) const {
+    zwlr_virtual_pointer_v1_destroy(pointer);
+}
+template <>
+void Destroy<ext_image_copy_capture_manager_v1>::operator()(
+    ext_image_copy_capture_manager_v1* manager) const {
+    ext_image_copy_capture_manager_v1_destroy(manager);
+}
+template <>
+void Destroy<ext_output_image_capture_source_manager_v1>::operator()(
+    ext_output_image_capture_source_manager_v1* manager) const {
+    ext_output_image_capture_source_manager_v1_destroy(manager);
+}
+
+} // namespace lnx::input
+
 namespace lnx::input::wlr {
 namespace {
 
-constexpr std::uint32_t seatMax = 5;   // 5: wl_seat.release
-constexpr std::uint32_t outputMax = 4; // 4: the output's name
-constexpr std::uint32_t xdgOutputManagerMax = 3;
+constexpr std::uint32_t seatMax = 5;           // 5: wl_seat.release
+constexpr std::uint32_t outputMax = 4;         // 4: the output's name
 constexpr std::uint32_t virtualPointerMin = 2; // create_virtual_pointer_with_output
 constexpr std::uint32_t toplevelManagerMax = 3;
-// sway and labwc answer each round trip in a few milliseconds; this is for a busy machine.
-constexpr std::chrono::seconds stepTimeout{5};
 // A cursor session tells a new position at once (sway, labwc), at the latest with the output's
 // next frame; none comes where the pointer did not move, or the window under it hides it.
 constexpr std::chrono::milliseconds positionLate{100};
@@ -57,39 +84,57 @@ std::uint32_t now() {
 
 } // namespace
 
-struct WlrWayland::Output {
+// An output with its cursor session, which goes before the output itself.
+struct WlrWayland::Output final : WaylandOutput {
+    // What a change of makes the click point no particular spot of the output any more.
     struct Layout {
-        Size mode;              // the current mode, in device pixels
-        std::int32_t scale = 1; // wl_output's whole scale
+        Size mode;
+        std::int32_t scale = 1;
         std::int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
         Size logical; // xdg-output's: what a fractional scale changes
-        bool operator==(const Layout& other) const {
-            return mode.width == other.mode.width && mode.height == other.mode.height &&
-                   scale == other.scale && transform == other.transform &&
-                   logical.width == other.logical.width && logical.height == other.logical.height;
-        }
+        bool operator==(const Layout&) const = default;
     };
 
+    Output() = default;
+    ~Output() override {
+        if (cursor != nullptr) {
+            ext_image_copy_capture_cursor_session_v1_destroy(cursor);
+        }
+        if (source != nullptr) {
+            ext_image_capture_source_v1_destroy(source);
+        }
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    Output(Output&&) = delete;
+    Output& operator=(Output&&) = delete;
+
+    [[nodiscard]] Layout layout() const {
+        return {mode, scale, transform, {logical.width, logical.height}};
+    }
+    // The device pixels in the orientation the output shows them.
+    [[nodiscard]] Size size() const {
+        const bool turned = (transform & 1) != 0; // 90 and 270 degrees, flipped or not
+        return turned ? Size{mode.height, mode.width} : mode;
+    }
+
     WlrWayland* owner = nullptr;
-    std::uint32_t global = 0;
-    std::uint32_t version = 0;
-    wl_output* output = nullptr;
-    zxdg_output_v1* xdg = nullptr;
     ext_image_capture_source_v1* source = nullptr;
     ext_image_copy_capture_cursor_session_v1* cursor = nullptr;
-    std::string name;
-    Layout layout;
     Layout started;
     bool inside = false;         // the pointer entered this output and has not left it
     std::uint64_t enteredAt = 0; // when, in the order of enters
     std::optional<platform::Point> position;
-
-    // The device pixels in the orientation the output shows them.
-    [[nodiscard]] Size size() const {
-        const bool turned = (layout.transform & 1) != 0; // 90 and 270 degrees, flipped or not
-        return turned ? Size{layout.mode.height, layout.mode.width} : layout.mode;
-    }
 };
+
+namespace {
+
+// Every output of the set was bound as this path's kind (global()).
+WlrWayland::Output& ours(const std::unique_ptr<WaylandOutput>& output) {
+    return dynamic_cast<WlrWayland::Output&>(*output);
+}
+
+} // namespace
 
 // The compositor's list of toplevels, for where the video is when the program starts.
 struct WlrWayland::Toplevels {
@@ -121,14 +166,14 @@ struct WlrWayland::Toplevels {
 
     // As the choice of the output takes them: the outputs by their index in outputs.
     [[nodiscard]] std::vector<Toplevel>
-    seen(const std::vector<std::unique_ptr<Output>>& outputs) const {
+    seen(const std::vector<std::unique_ptr<WaylandOutput>>& outputs) const {
         std::vector<Toplevel> all;
         for (const auto& window : windows) {
             Toplevel toplevel{
                 .activated = window->activated, .fullscreen = window->fullscreen, .outputs = {}};
             for (wl_output* on : window->outputs) {
-                const auto found =
-                    std::ranges::find_if(outputs, [on](const std::unique_ptr<Output>& output) {
+                const auto found = std::ranges::find_if(
+                    outputs, [on](const std::unique_ptr<WaylandOutput>& output) {
                         return output->output == on;
                     });
                 if (found != outputs.end()) {
@@ -145,50 +190,6 @@ struct Listeners {
     using Output = WlrWayland::Output;
     using Toplevels = WlrWayland::Toplevels;
     using Window = Toplevels::Window;
-
-    static void outputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t,
-                               std::int32_t, std::int32_t, const char*, const char*,
-                               std::int32_t transform) {
-        static_cast<Output*>(data)->layout.transform = transform;
-    }
-    static void outputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
-                           std::int32_t height, std::int32_t) {
-        if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
-            static_cast<Output*>(data)->layout.mode = {width, height};
-        }
-    }
-    static void outputDone(void*, wl_output*) {}
-    static void outputScale(void* data, wl_output*, std::int32_t factor) {
-        static_cast<Output*>(data)->layout.scale = factor;
-    }
-    static void outputName(void* data, wl_output*, const char* name) {
-        static_cast<Output*>(data)->name = name;
-    }
-    static void outputDescription(void*, wl_output*, const char*) {}
-    static constexpr wl_output_listener output{.geometry = outputGeometry,
-                                               .mode = outputMode,
-                                               .done = outputDone,
-                                               .scale = outputScale,
-                                               .name = outputName,
-                                               .description = outputDescription};
-
-    static void xdgPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
-    static void xdgSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
-        static_cast<Output*>(data)->layout.logical = {width, height};
-    }
-    static void xdgDone(void*, zxdg_output_v1*) {}
-    static void xdgName(void* data, zxdg_output_v1*, const char* name) {
-        auto* output = static_cast<Output*>(data);
-        if (output->name.empty()) { // wl_output's own name, where bound at version 4, comes first
-            output->name = name;
-        }
-    }
-    static void xdgDescription(void*, zxdg_output_v1*, const char*) {}
-    static constexpr zxdg_output_v1_listener xdgOutput{.logical_position = xdgPosition,
-                                                       .logical_size = xdgSize,
-                                                       .done = xdgDone,
-                                                       .name = xdgName,
-                                                       .description = xdgDescription};
 
     static void cursorEnter(void* data, ext_image_copy_capture_cursor_session_v1*) {
         auto* output = static_cast<Output*>(data);
@@ -279,47 +280,29 @@ struct Listeners {
     static void seatCapabilities(void*, wl_seat*, std::uint32_t) {}
     static void seatName(void*, wl_seat*, const char*) {}
     static constexpr wl_seat_listener seat{.capabilities = seatCapabilities, .name = seatName};
-
-    static constexpr wl_registry_listener registry{.global = WlrWayland::onGlobal,
-                                                   .global_remove = WlrWayland::onGlobalRemove};
 };
 
 WlrWayland::WlrWayland()
-    : Connection("the compositor's Wayland display")
-    , display_(wl_display_connect(nullptr)) {
-    if (display_ == nullptr) {
-        throw OpenError("cannot connect to the compositor's Wayland display");
-    }
-    try {
-        open();
-    } catch (...) {
-        close();
-        throw;
-    }
-}
-
-void WlrWayland::open() {
-    registry_ = wl_display_get_registry(display_);
-    wl_registry_add_listener(registry_, &Listeners::registry, this);
+    : WaylandConnection("the compositor's Wayland display")
+    , outputs_(outputMax) {
     step("its globals");
-    if (pointerManager_ == nullptr || captureManager_ == nullptr || sourceManager_ == nullptr ||
-        seat_ == nullptr || outputs_.empty()) {
+    if (!pointerManager_ || !captureManager_ || !sourceManager_ || !seat_ ||
+        outputs_.all().empty()) {
         throw OpenError("the compositor no longer offers what it offered a moment ago");
     }
     step("its outputs");
-    virtualPointer_ = newPointer(*outputs_.front());
+    Output& first = ours(outputs_.all().front());
+    virtualPointer_.reset(newPointer(first));
     step("the virtual pointer");
-    pointer_ = wl_seat_get_pointer(seat_);
-    for (const auto& output : outputs_) {
-        start(*output);
+    pointer_.reset(wl_seat_get_pointer(seat_.get()));
+    for (const auto& output : outputs_.all()) {
+        start(ours(output));
     }
     step("where the pointer is");
     chosen_ = &videoOutput();
     toplevels_.reset(); // nothing more to learn from them
-    if (chosen_ != outputs_.front().get()) {
-        zwlr_virtual_pointer_v1* bound = newPointer(*chosen_);
-        zwlr_virtual_pointer_v1_destroy(virtualPointer_);
-        virtualPointer_ = bound;
+    if (chosen_ != &first) {
+        virtualPointer_.reset(newPointer(*chosen_));
         step("the virtual pointer");
     }
     name_ = chosen_->name;
@@ -327,198 +310,111 @@ void WlrWayland::open() {
     if (size_.width <= 0 || size_.height <= 0) {
         throw OpenError("the compositor gave no size for its output " + chosen_->name);
     }
-    for (const auto& output : outputs_) {
-        output->started = output->layout;
+    for (const auto& output : outputs_.all()) {
+        ours(output).started = ours(output).layout();
     }
     watching_ = true;
 }
 
-WlrWayland::~WlrWayland() {
-    close();
-}
-
-void WlrWayland::close() {
-    toplevels_.reset();
-    if (virtualPointer_ != nullptr) {
-        zwlr_virtual_pointer_v1_destroy(virtualPointer_);
-    }
-    for (const auto& output : outputs_) {
-        release(*output);
-    }
-    if (pointer_ != nullptr) {
-        wl_pointer_destroy(pointer_);
-    }
-    if (seat_ != nullptr) {
-        wl_seat_destroy(seat_);
-    }
-    if (xdgManager_ != nullptr) {
-        zxdg_output_manager_v1_destroy(xdgManager_);
-    }
-    if (sourceManager_ != nullptr) {
-        ext_output_image_capture_source_manager_v1_destroy(sourceManager_);
-    }
-    if (captureManager_ != nullptr) {
-        ext_image_copy_capture_manager_v1_destroy(captureManager_);
-    }
-    if (pointerManager_ != nullptr) {
-        zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
-    }
-    if (registry_ != nullptr) {
-        wl_registry_destroy(registry_);
-    }
-    wl_display_flush(display_); // the last release reaches the compositor before we go
-    wl_display_disconnect(display_);
-}
+// The objects go in the reverse order of their members; the display is flushed and closed last.
+WlrWayland::~WlrWayland() = default;
 
 void WlrWayland::step(const char* what) {
-    roundTrip(*this, display_, stepTimeout,
-              std::string("the compositor did not answer (asked for ") + what + ")");
-    if (!live()) {
-        throw OpenError("the compositor closed the connection");
-    }
+    roundTrip(answerLimit, std::string("the compositor did not answer (asked for ") + what + ")");
 }
 
 WlrWayland::Output& WlrWayland::videoOutput() {
+    const auto& outputs = outputs_.all();
     std::optional<std::size_t> pointerOn;
     if (const Output* at = pointerOutput()) {
-        const auto found = std::ranges::find_if(
-            outputs_, [at](const std::unique_ptr<Output>& output) { return output.get() == at; });
-        pointerOn = static_cast<std::size_t>(found - outputs_.begin());
+        const auto found =
+            std::ranges::find_if(outputs, [at](const std::unique_ptr<WaylandOutput>& output) {
+                return output.get() == at;
+            });
+        pointerOn = static_cast<std::size_t>(found - outputs.begin());
     }
     const std::vector<Toplevel> windows =
-        toplevels_ ? toplevels_->seen(outputs_) : std::vector<Toplevel>{};
-    const std::optional<std::size_t> video = wlr::videoOutput(outputs_.size(), pointerOn, windows);
+        toplevels_ ? toplevels_->seen(outputs) : std::vector<Toplevel>{};
+    const std::optional<std::size_t> video = wlr::videoOutput(outputs.size(), pointerOn, windows);
     if (!video) {
-        throw NoVideoOutput(noVideoOutput(outputs_.size()));
+        throw NoVideoOutput(noVideoOutput(outputs.size()));
     }
-    return *outputs_[*video];
+    return ours(outputs[*video]);
 }
 
 std::optional<Size> WlrWayland::logicalSizeOf(std::string_view name) const {
-    const auto found = std::ranges::find_if(
-        outputs_, [name](const std::unique_ptr<Output>& output) { return output->name == name; });
-    if (found == outputs_.end()) {
+    const WaylandOutput* output = outputs_.named(name);
+    if (output == nullptr) {
         return std::nullopt;
     }
-    return (*found)->layout.logical;
+    return Size{output->logical.width, output->logical.height};
 }
 
-int WlrWayland::descriptor() const {
-    return wl_display_get_fd(display_);
-}
-
-void WlrWayland::onGlobal(void* data, wl_registry* registry, std::uint32_t name,
-                          const char* interface, std::uint32_t version) {
-    auto* self = static_cast<WlrWayland*>(data);
-    const std::string_view id(interface);
-    if (id == wl_output_interface.name) {
-        auto output = std::make_unique<Output>();
-        output->owner = self;
-        output->global = name;
-        output->version = std::min(version, outputMax);
-        output->output = static_cast<wl_output*>(
-            wl_registry_bind(registry, name, &wl_output_interface, output->version));
-        wl_output_add_listener(output->output, &Listeners::output, output.get());
-        if (self->xdgManager_ != nullptr) {
-            output->xdg = zxdg_output_manager_v1_get_xdg_output(self->xdgManager_, output->output);
-            zxdg_output_v1_add_listener(output->xdg, &Listeners::xdgOutput, output.get());
+void WlrWayland::global(wl_registry* registry, std::uint32_t name, std::string_view id,
+                        std::uint32_t version) {
+    if (Output* output = outputs_.bind<Output>(registry, name, id, version)) {
+        output->owner = this;
+        if (pointer_) { // an output plugged in later: the pointer may go there
+            start(*output);
         }
-        if (self->pointer_ != nullptr) { // an output plugged in later: the pointer may go there
-            self->start(*output);
-        }
-        self->outputs_.push_back(std::move(output));
-    } else if (id == wl_seat_interface.name && self->seat_ == nullptr) {
-        self->seatGlobal_ = name;
-        self->seat_ = static_cast<wl_seat*>(
-            wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, seatMax)));
-        wl_seat_add_listener(self->seat_, &Listeners::seat, self);
-    } else if (id == zwlr_virtual_pointer_manager_v1_interface.name &&
-               self->pointerManager_ == nullptr && version >= virtualPointerMin) {
-        self->pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(wl_registry_bind(
-            registry, name, &zwlr_virtual_pointer_manager_v1_interface, virtualPointerMin));
-    } else if (id == ext_image_copy_capture_manager_v1_interface.name &&
-               self->captureManager_ == nullptr) {
-        self->captureManager_ = static_cast<ext_image_copy_capture_manager_v1*>(
-            wl_registry_bind(registry, name, &ext_image_copy_capture_manager_v1_interface, 1));
-    } else if (id == ext_output_image_capture_source_manager_v1_interface.name &&
-               self->sourceManager_ == nullptr) {
-        self->sourceManager_ =
+    } else if (id == wl_seat_interface.name && !seat_) {
+        seatGlobal_ = name;
+        seat_.reset(static_cast<wl_seat*>(
+            wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, seatMax))));
+        wl_seat_add_listener(seat_.get(), &Listeners::seat, this);
+    } else if (id == zwlr_virtual_pointer_manager_v1_interface.name && !pointerManager_ &&
+               version >= virtualPointerMin) {
+        pointerManager_.reset(static_cast<zwlr_virtual_pointer_manager_v1*>(wl_registry_bind(
+            registry, name, &zwlr_virtual_pointer_manager_v1_interface, virtualPointerMin)));
+    } else if (id == ext_image_copy_capture_manager_v1_interface.name && !captureManager_) {
+        captureManager_.reset(static_cast<ext_image_copy_capture_manager_v1*>(
+            wl_registry_bind(registry, name, &ext_image_copy_capture_manager_v1_interface, 1)));
+    } else if (id == ext_output_image_capture_source_manager_v1_interface.name && !sourceManager_) {
+        sourceManager_.reset(
             static_cast<ext_output_image_capture_source_manager_v1*>(wl_registry_bind(
-                registry, name, &ext_output_image_capture_source_manager_v1_interface, 1));
-    } else if (id == zwlr_foreign_toplevel_manager_v1_interface.name && !self->watching_ &&
-               self->toplevels_ == nullptr) {
-        self->toplevels_ =
-            std::make_unique<Toplevels>(static_cast<zwlr_foreign_toplevel_manager_v1*>(
-                wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
-                                 std::min(version, toplevelManagerMax))));
-        zwlr_foreign_toplevel_manager_v1_add_listener(
-            self->toplevels_->manager, &Listeners::toplevels, self->toplevels_.get());
-    } else if (id == zxdg_output_manager_v1_interface.name && self->xdgManager_ == nullptr) {
-        self->xdgManager_ = static_cast<zxdg_output_manager_v1*>(
-            wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface,
-                             std::min(version, xdgOutputManagerMax)));
-        for (const auto& output : self->outputs_) {
-            output->xdg = zxdg_output_manager_v1_get_xdg_output(self->xdgManager_, output->output);
-            zxdg_output_v1_add_listener(output->xdg, &Listeners::xdgOutput, output.get());
-        }
+                registry, name, &ext_output_image_capture_source_manager_v1_interface, 1)));
+    } else if (id == zwlr_foreign_toplevel_manager_v1_interface.name && !watching_ &&
+               toplevels_ == nullptr) {
+        toplevels_ = std::make_unique<Toplevels>(static_cast<zwlr_foreign_toplevel_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
+                             std::min(version, toplevelManagerMax))));
+        zwlr_foreign_toplevel_manager_v1_add_listener(toplevels_->manager, &Listeners::toplevels,
+                                                      toplevels_.get());
     }
 }
 
-void WlrWayland::onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
-    auto* self = static_cast<WlrWayland*>(data);
-    if (name == self->seatGlobal_) {
-        self->changed_ = true; // no seat: nothing to move or to follow
+void WlrWayland::globalRemoved(std::uint32_t name) {
+    if (name == seatGlobal_) {
+        changed_ = true; // no seat: nothing to move or to follow
         return;
     }
-    std::erase_if(self->outputs_, [self, name](const std::unique_ptr<Output>& output) {
-        if (output->global != name) {
-            return false;
-        }
-        if (output.get() == self->chosen_) {
-            self->changed_ = true;
-            self->chosen_ = nullptr;
-        }
-        release(*output);
-        return true;
-    });
+    const std::unique_ptr<WaylandOutput> gone = outputs_.remove(name);
+    if (gone && gone.get() == chosen_) {
+        changed_ = true;
+        chosen_ = nullptr;
+    }
 }
 
 void WlrWayland::start(Output& output) {
-    output.source =
-        ext_output_image_capture_source_manager_v1_create_source(sourceManager_, output.output);
+    output.source = ext_output_image_capture_source_manager_v1_create_source(sourceManager_.get(),
+                                                                             output.output);
     output.cursor = ext_image_copy_capture_manager_v1_create_pointer_cursor_session(
-        captureManager_, output.source, pointer_);
+        captureManager_.get(), output.source, pointer_.get());
     ext_image_copy_capture_cursor_session_v1_add_listener(output.cursor, &Listeners::cursor,
                                                           &output);
 }
 
-void WlrWayland::release(Output& output) {
-    if (output.cursor != nullptr) {
-        ext_image_copy_capture_cursor_session_v1_destroy(output.cursor);
-    }
-    if (output.source != nullptr) {
-        ext_image_capture_source_v1_destroy(output.source);
-    }
-    if (output.xdg != nullptr) {
-        zxdg_output_v1_destroy(output.xdg);
-    }
-    if (output.version >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
-        wl_output_release(output.output);
-    } else {
-        wl_output_destroy(output.output);
-    }
-}
-
 zwlr_virtual_pointer_v1* WlrWayland::newPointer(const Output& output) {
-    return zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(pointerManager_,
-                                                                              seat_, output.output);
+    return zwlr_virtual_pointer_manager_v1_create_virtual_pointer_with_output(
+        pointerManager_.get(), seat_.get(), output.output);
 }
 
 WlrWayland::Output* WlrWayland::pointerOutput() const {
     Output* found = nullptr;
-    for (const auto& output : outputs_) {
-        if (output->inside && (found == nullptr || output->enteredAt > found->enteredAt)) {
-            found = output.get();
+    for (const auto& one : outputs_.all()) {
+        Output& output = ours(one);
+        if (output.inside && (found == nullptr || output.enteredAt > found->enteredAt)) {
+            found = &output;
         }
     }
     return found;
@@ -535,28 +431,10 @@ std::optional<platform::Point> WlrWayland::position() const {
     return chosen_->position;
 }
 
-bool WlrWayland::handle() {
-    if (!handleArrived(display_) || !sent()) {
-        return false;
-    }
-    if (watching_) {
-        checkLayout();
-    }
-    return true;
-}
-
-void WlrWayland::checkLayout() {
-    if (chosen_ == nullptr || !(chosen_->layout == chosen_->started)) {
+void WlrWayland::handled() {
+    if (watching_ && (chosen_ == nullptr || !(chosen_->layout() == chosen_->started))) {
         changed_ = true;
     }
-}
-
-bool WlrWayland::sent() {
-    if (!flushed(display_)) {
-        fail();
-        return false;
-    }
-    return true;
 }
 
 bool WlrWayland::moveTo(std::int32_t x, std::int32_t y) {
@@ -578,9 +456,9 @@ bool WlrWayland::moveTo(std::int32_t x, std::int32_t y) {
     chosen_->position = platform::Point{x, y};
     reportsBeforeMove_ = reports_;
     zwlr_virtual_pointer_v1_motion_absolute(
-        virtualPointer_, now(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+        virtualPointer_.get(), now(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
         static_cast<std::uint32_t>(size_.width), static_cast<std::uint32_t>(size_.height));
-    zwlr_virtual_pointer_v1_frame(virtualPointer_);
+    zwlr_virtual_pointer_v1_frame(virtualPointer_.get());
     sent();
     return true;
 }
@@ -600,10 +478,10 @@ void WlrWayland::button(std::uint32_t code, bool pressed) {
     if (!current()) {
         return;
     }
-    zwlr_virtual_pointer_v1_button(virtualPointer_, now(), code,
+    zwlr_virtual_pointer_v1_button(virtualPointer_.get(), now(), code,
                                    pressed ? WL_POINTER_BUTTON_STATE_PRESSED
                                            : WL_POINTER_BUTTON_STATE_RELEASED);
-    zwlr_virtual_pointer_v1_frame(virtualPointer_);
+    zwlr_virtual_pointer_v1_frame(virtualPointer_.get());
     sent();
 }
 

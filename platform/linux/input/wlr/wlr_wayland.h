@@ -9,12 +9,13 @@
 // positions are in that output's device pixels, and its size is the screen the program
 // measures.
 //
-// Once open, it is a connection like the others (connection.h): dispatched from FLTK's loop when
-// the owner watches it, reading and handling what has arrived without ever blocking. Each request
-// is flushed at once: the program may sleep for seconds after a click.
+// Once open, it is a Wayland connection like KDE Plasma's path's (wayland_connection.h),
+// dispatched from FLTK's loop when the owner watches it. Each request is flushed at once: the
+// program may sleep for seconds after a click.
 #pragma once
 
-#include "platform/linux/input/connection.h"
+#include "platform/linux/input/wayland_connection.h"
+#include "platform/linux/input/wayland_outputs.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,6 @@
 #include <string_view>
 #include <vector>
 
-struct wl_display;
 struct wl_registry;
 struct wl_seat;
 struct wl_pointer;
@@ -31,7 +31,6 @@ struct zwlr_virtual_pointer_manager_v1;
 struct zwlr_virtual_pointer_v1;
 struct ext_image_copy_capture_manager_v1;
 struct ext_output_image_capture_source_manager_v1;
-struct zxdg_output_manager_v1;
 struct zwlr_foreign_toplevel_manager_v1;
 
 namespace lnx::input::wlr {
@@ -43,7 +42,7 @@ public:
     using OpenError::OpenError;
 };
 
-class WlrWayland final : public Connection {
+class WlrWayland final : public WaylandConnection {
 public:
     // Connects to the display WAYLAND_DISPLAY names, binds what the path needs and opens the
     // cursor sessions; throws OpenError when the compositor cannot be reached, does not answer,
@@ -91,35 +90,29 @@ public:
 private:
     friend struct Listeners;
 
-    [[nodiscard]] int descriptor() const override;
-    bool handle() override;
-    void open();
-    void close();
-    static void onGlobal(void* self, wl_registry* registry, std::uint32_t name,
-                         const char* interface, std::uint32_t version);
-    static void onGlobalRemove(void* self, wl_registry* registry, std::uint32_t name);
-    void start(Output& output);
-    static void release(Output& output);
+    void global(wl_registry* registry, std::uint32_t name, std::string_view id,
+                std::uint32_t version) override;
+    void globalRemoved(std::uint32_t name) override;
+    // A change of the chosen output's layout, or its going, once it is chosen.
+    void handled() override;
+    // A round trip of the start or of a move; throws OpenError naming what was asked for.
     void step(const char* what);
+    void start(Output& output);
     [[nodiscard]] Output* pointerOutput() const;
     Output& videoOutput();
     zwlr_virtual_pointer_v1* newPointer(const Output& output);
-    void checkLayout();
-    bool sent();
 
-    wl_display* display_ = nullptr;
-    wl_registry* registry_ = nullptr;
-    wl_seat* seat_ = nullptr;
+    // In the reverse order of their going: what was made from an object goes before it.
+    WaylandObject<zwlr_virtual_pointer_manager_v1> pointerManager_;
+    WaylandObject<ext_image_copy_capture_manager_v1> captureManager_;
+    WaylandObject<ext_output_image_capture_source_manager_v1> sourceManager_;
+    WaylandObject<wl_seat> seat_;
     std::uint32_t seatGlobal_ = 0;
-    wl_pointer* pointer_ = nullptr;
-    zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
-    zwlr_virtual_pointer_v1* virtualPointer_ = nullptr;
-    ext_image_copy_capture_manager_v1* captureManager_ = nullptr;
-    ext_output_image_capture_source_manager_v1* sourceManager_ = nullptr;
-    zxdg_output_manager_v1* xdgManager_ = nullptr;
+    WaylandObject<wl_pointer> pointer_;
+    WaylandOutputs outputs_; // of the kind Output
+    WaylandObject<zwlr_virtual_pointer_v1> virtualPointer_;
     std::unique_ptr<Toplevels> toplevels_; // while the output is chosen, if the compositor has it
-    std::vector<std::unique_ptr<Output>> outputs_;
-    Output* chosen_ = nullptr; // nullptr once it has gone
+    Output* chosen_ = nullptr;             // nullptr once it has gone
     std::string name_;
     Size size_;
     bool watching_ = false; // the output is chosen, and a change of it counts

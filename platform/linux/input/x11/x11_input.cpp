@@ -32,7 +32,7 @@
 #include "platform/linux/input/x11/fake_buttons.h"
 #include "platform/linux/input/x11/motion_record.h"
 #include "platform/linux/input/x11/pointer_mapping.h"
-#include "platform/linux/linux_screen.h"
+#include "platform/linux/primary_monitor.h"
 
 #include <algorithm>
 #include <array>
