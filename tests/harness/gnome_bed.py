@@ -545,6 +545,7 @@ class RemoteUser:
         # windows take it too late for that key, which is lost. A Shift does nothing. (Its
         # pointer is not made so: a scenario may need the seat without one.)
         self.press_key(LEFT_SHIFT)
+        self.glided = False
 
     def _call(self, name, path, interface, method, args=None):
         try:
@@ -559,9 +560,26 @@ class RemoteUser:
     def move(self, x, y):
         self._notify("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (self.stream, x, y)))
 
+    # How far the first glide of a session first moves the pointer, as a hand taking the mouse
+    # does: far below the 100 pixels of one motion with which GNOME Shell's hot corner opens
+    # the overview.
+    FIRST_STEP = 8
+
     def glide(self, x, y):
         """Moves onto (x, y) as a hand does, in a few small steps from nearby. mutter 48 gives
-        an X window the pointer on a motion over it, not on a jump onto it."""
+        an X window the pointer on a motion over it, not on a jump onto it.
+
+        The first glide of the session starts with a small motion from wherever the pointer is.
+        Where no pointer has moved since the compositor started (the bed's seat has no mouse),
+        the pointer is in the top-left corner, against GNOME Shell's hot corner, and one jump out
+        of it is a push of hundreds of pixels across the hot corner's barriers: GNOME Shell 50
+        and 51 toggle the overview on it (the notice was then beneath the overview, the pointer
+        never over it), where 43 and 48 did not. A mouse moves a few pixels a motion, and
+        leaves the corner without opening anything."""
+        if not self.glided:
+            self.glided = True
+            self.move_by(self.FIRST_STEP, self.FIRST_STEP)
+            time.sleep(0.01)
         for offset in (6, 3, 1, 0):
             self.move(x - offset, y - offset)
             time.sleep(0.01)
