@@ -560,26 +560,27 @@ class RemoteUser:
     def move(self, x, y):
         self._notify("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (self.stream, x, y)))
 
-    # How far the first glide of a session first moves the pointer, as a hand taking the mouse
-    # does: far below the 100 pixels of one motion with which GNOME Shell's hot corner opens
-    # the overview.
+    # How far the first glide of a session moves the pointer on each axis before it goes on.
     FIRST_STEP = 8
 
     def glide(self, x, y):
         """Moves onto (x, y) as a hand does, in a few small steps from nearby. mutter 48 gives
         an X window the pointer on a motion over it, not on a jump onto it.
 
-        The first glide of the session starts with a small motion from wherever the pointer is.
-        Where no pointer has moved since the compositor started (the bed's seat has no mouse),
-        the pointer is in the top-left corner, against GNOME Shell's hot corner, and one jump out
-        of it is a push of hundreds of pixels across the hot corner's barriers: GNOME Shell 50
-        and 51 toggle the overview on it (the notice was then beneath the overview, the pointer
-        never over it), where 43 and 48 did not. A mouse moves a few pixels a motion, and
-        leaves the corner without opening anything."""
+        The first glide of the session first moves the pointer a few pixels down, then a few
+        right, from wherever it is. Where no pointer has moved since the compositor started (the
+        bed's seat has no mouse) it is at the desktop's origin, the corner of GNOME Shell's hot
+        corner, on both of its barriers. mutter 50 and 51 clamp a slanted motion that starts on
+        such a barrier to it and report the motion's whole length as a push against it, and the
+        shell opens the overview for a push of 100 pixels: one slanted jump from the corner to a
+        box opens the overview over the box (GNOME Shell 50 and 51, measured: the pointer never
+        reached the notice; never so on 43 and 48). A motion along one axis is not held, and a
+        mouse moves a few pixels a motion."""
         if not self.glided:
             self.glided = True
-            self.move_by(self.FIRST_STEP, self.FIRST_STEP)
-            time.sleep(0.01)
+            for step in ((0, self.FIRST_STEP), (self.FIRST_STEP, 0)):
+                self.move_by(*step)
+                time.sleep(0.01)
         for offset in (6, 3, 1, 0):
             self.move(x - offset, y - offset)
             time.sleep(0.01)
