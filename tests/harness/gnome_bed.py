@@ -401,8 +401,10 @@ class GnomeSession(SessionBed, XwaylandSide):
             env=self.env, capture_output=True, text=True, timeout=desktop.TOOL_TIMEOUT)
         return sorted(re.findall(r"^\s*node ([^/\s]+)", done.stdout, re.MULTILINE))
 
-    def new_user(self):
-        return RemoteUser(self)
+    def new_user(self, hand=True):
+        """The person at the desk (RemoteUser), or with hand=False another program driving a
+        remote-desktop session of its own, which jumps where a hand glides (RemoteUser.glide)."""
+        return RemoteUser(self, hand)
 
     def other_screen_cast(self):
         """Another program's screen cast of the primary monitor, watched as a recorder watches
@@ -526,7 +528,7 @@ class RemoteUser:
     """The person at the desktop, moving and clicking through a remote-desktop session of its
     own, recording the primary monitor so that its positions are that monitor's pixels."""
 
-    def __init__(self, session):
+    def __init__(self, session, hand=True):
         self.bus = session.bus_connection()
         self.session = self._call(REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
                                   REMOTE_DESKTOP, "CreateSession")[0]
@@ -545,6 +547,8 @@ class RemoteUser:
         # windows take it too late for that key, which is lost. A Shift does nothing. (Its
         # pointer is not made so: a scenario may need the seat without one.)
         self.press_key(LEFT_SHIFT)
+        # Whether a first glide is still to take the pointer out of the seat's corner by hand.
+        self.first_glide = hand
 
     def _call(self, name, path, interface, method, args=None):
         try:
@@ -559,9 +563,27 @@ class RemoteUser:
     def move(self, x, y):
         self._notify("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (self.stream, x, y)))
 
+    # How far the first glide of a session moves the pointer on each axis before it goes on.
+    FIRST_STEP = 8
+
     def glide(self, x, y):
         """Moves onto (x, y) as a hand does, in a few small steps from nearby. mutter 48 gives
-        an X window the pointer on a motion over it, not on a jump onto it."""
+        an X window the pointer on a motion over it, not on a jump onto it.
+
+        A person's first glide first moves the pointer a few pixels down, then a few right, from
+        wherever it is (another program's, hand=False, does not). Where no pointer has moved
+        since the compositor started (the bed's seat has no mouse) it is at the desktop's
+        origin, the corner of GNOME Shell's hot corner, on both of its barriers. mutter 50 and
+        51 clamp a slanted motion that starts on such a barrier to it and report the motion's
+        whole length as a push against it, and the shell opens the overview for a push of 100
+        pixels: one slanted jump from the corner to a box opens the overview over the box (GNOME
+        Shell 50 and 51, measured: the pointer never reached the notice; never so on 43 and 48).
+        A motion along one axis is not held, and a mouse moves a few pixels a motion."""
+        if self.first_glide:
+            self.first_glide = False
+            for step in ((0, self.FIRST_STEP), (self.FIRST_STEP, 0)):
+                self.move_by(*step)
+                time.sleep(0.01)
         for offset in (6, 3, 1, 0):
             self.move(x - offset, y - offset)
             time.sleep(0.01)

@@ -7,9 +7,9 @@
 //
 // Implemented:
 //  [X] the two sessions, started once; the session's pointer made at once (NotifyPointerAxis of
-//      nothing); NotifyPointerMotionAbsolute on the primary monitor's stream and
-//      NotifyPointerButton(BTN_LEFT), sent without waiting; Closed, an error answer and mutter
-//      leaving the bus end the session's life.
+//      nothing); NotifyPointerMotionAbsolute on the primary monitor's stream (twice: the hot
+//      corner's barriers may hold the first) and NotifyPointerButton(BTN_LEFT), sent without
+//      waiting; Closed, an error answer and mutter leaving the bus end the session's life.
 // Not implemented:
 //  [ ] the keyboard, the scroll wheel and other buttons: the program only clicks.
 //  [ ] opening a new session once mutter closed one: the program deactivates instead.
@@ -162,8 +162,17 @@ void RemoteDesktop::notify(const char* member, const char* types, Arguments... a
     }
 }
 
+// GNOME Shell's hot corner is two barriers along the top and left edges at the primary
+// monitor's top-left corner. mutter 50 and 51 hold a slanted motion that starts on one of them
+// on that barrier: from a pointer left in the corner (or, on a seat where no pointer has moved
+// yet, at the origin), one jump to the click point ends on the top edge or the left edge, and
+// every click would land there. The motion that was held leaves only one axis to go, and a
+// motion along one axis is never held, so the same motion sent again reaches the point; where
+// nothing held the first it moves nothing.
 void RemoteDesktop::movePointer(double x, double y) {
-    notify("NotifyPointerMotionAbsolute", "sdd", streams_.front().path.c_str(), x, y);
+    for (int motion = 0; motion < 2; ++motion) {
+        notify("NotifyPointerMotionAbsolute", "sdd", streams_.front().path.c_str(), x, y);
+    }
 }
 
 void RemoteDesktop::setPrimaryButton(bool pressed) {

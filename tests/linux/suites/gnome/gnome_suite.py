@@ -71,7 +71,9 @@ def remote_desktop_ended(run):
     has): every press is lost until the pointer leaves the window. The program's presses reach
     the player all the same."""
     before = run.bed.remote_desktop_sessions()
-    other = run.bed.new_user()
+    # A program, not a hand: its first jump out of the seat's corner opens GNOME Shell 50's
+    # and 51's overview, which the program leaves before its notice.
+    other = run.bed.new_user(hand=False)
     width, height = run.bed.user_size
     other.glide(width // 4, height // 4)
     other.close()
