@@ -6,6 +6,7 @@
 #                                         Wayland sessions
 #   Verrimot-<version>-windows-x64.zip    Verrimot.exe, README.txt and LICENSE.txt, with CRLF
 #                                         line ends for Windows' editors
+#   SHA256SUMS                            the two files' SHA-256 sums
 # Each is built in a folder of its own under build/package/, apart from the other presets.
 # Installs the Debian packages it lacks first (tools/setup.sh).
 set -euo pipefail
@@ -46,6 +47,9 @@ crlf LICENSE >"$stage/LICENSE.txt"
 stamp=$(date -u -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)" '+%Y-%m-%d %H:%M:%S')
 (cd "$stage" && cmake -E tar cf "$root/$out/$zip" --format=zip --mtime="$stamp UTC" \
     Verrimot.exe README.txt LICENSE.txt)
+
+# The sums a release lists beside its files, in sha256sum's format (sha256sum --check).
+(cd "$out" && sha256sum -- "$deb" "$zip" >SHA256SUMS)
 
 echo "=== Packages in $out"
 ls -l "$out"

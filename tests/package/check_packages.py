@@ -234,10 +234,24 @@ class WindowsZip(unittest.TestCase):
     def test_readme_tells_how_to_use_it(self):
         readme = self.archive.read("README.txt").decode("utf-8").replace("\r\n", "\n")
         self.assertTrue(readme.startswith(f"Verrimot {OPTIONS.version} for Windows\n"), readme)
-        for needed in ("Verrimot.exe", "5 seconds", "move the mouse", "LICENSE.txt"):
+        # Also what an unsigned program's first start shows (SmartScreen) and what it runs on.
+        for needed in ("Verrimot.exe", "5 seconds", "move the mouse", "LICENSE.txt",
+                       '"Run anyway"', "Windows 11 on Arm"):
             self.assertIn(needed, readme)
         self.assertNotIn("@", readme, "a placeholder left in")
         self.assertLessEqual(max(len(line) for line in readme.splitlines()), 80)
+
+
+class Sums(unittest.TestCase):
+    def test_sums_name_every_package_with_its_digest(self):
+        """SHA256SUMS, in sha256sum's own format, has one line for each package beside it, and
+        each line's digest is that file's."""
+        folder = Path(OPTIONS.packages)
+        sums = (folder / "SHA256SUMS").read_text("utf-8").splitlines()
+        packages = sorted(p.name for p in folder.iterdir() if p.name != "SHA256SUMS")
+        self.assertEqual(sorted(line.split("  ", 1)[1] for line in sums), packages, sums)
+        check = run("sha256sum", "--check", "--strict", "SHA256SUMS", cwd=folder)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 
 
 if __name__ == "__main__":
