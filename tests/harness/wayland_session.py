@@ -164,24 +164,6 @@ class XwaylandSide:
         return 0 if self.player_scale == 1 else 1
 
 
-class Hand:
-    """What the beds' scripted users share: a glide and a click made of their own move(x, y)
-    and of _send("press") and _send("release"), each returning when the compositor has it."""
-
-    def glide(self, x, y):
-        """Moves onto (x, y) as a hand does, in a few small steps from nearby."""
-        for offset in (6, 3, 1, 0):
-            self.move(max(0, x - offset), max(0, y - offset))
-            time.sleep(0.01)
-
-    def click(self, x, y):
-        """Glides to (x, y), then presses and releases; returns when the release was sent."""
-        self.glide(x, y)
-        time.sleep(0.05)
-        self._send("press")
-        return self._send("release")
-
-
 class ButtonLog:
     """What a player that logs the buttons it receives offers: clicks from its buttons()."""
 
