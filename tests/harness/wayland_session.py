@@ -22,8 +22,8 @@ import sys
 import time
 
 import desktop
-from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell, expect_about,
-                    expect_cues, expect_nothing_written)
+from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell, end_by_signal,
+                    expect_about, expect_cues, expect_nothing_written)
 from desktop import Failure, expect
 from notification_server import NotificationServer
 from timeline import CANNOT_START, CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE
@@ -342,6 +342,10 @@ class WaylandRun:
     def stderr(self):
         with open(self.stderr_path) as f:
             return f.read()
+
+    def buttons_since(self, since):
+        """The presses and releases the full-screen player received since then."""
+        return self.player.buttons(since) if self.player is not None else []
 
     def show_evidence(self, folder):
         os.makedirs(folder, exist_ok=True)
@@ -757,11 +761,4 @@ def signal_in_phase(run, phase, number, before=None):
         expect(clicks, f"{what}: no click")
     if before:
         before()
-    sent = time.monotonic()
-    run.process.send_signal(number)
-    code, _ = run.wait_for_end(3, f"{what}: the program to end")
-    print(f"{what}: exit status {code}")
-    expect(code == -number, f"{what}: exit status {code}, expected {-number} (the signal)")
-    if run.player is not None:
-        expect(not run.player.buttons(since=sent), f"{what}: clicks after the signal")
-    expect(run.stderr() == "", f"{what}: the program wrote {run.stderr()!r}")
+    end_by_signal(run, number, what)

@@ -28,7 +28,7 @@ import time
 
 import desktop
 import sound_faults
-from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell,
+from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell, end_by_signal,
                     expect_about, expect_cues, expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
 from pipewire_sound import PipeWireSound
@@ -210,6 +210,10 @@ class X11Run:
                 raise Failure(f"expected presses of button {button} each followed by its "
                               f"release: {buttons}")
         return pairs
+
+    def buttons_since(self, since):
+        """The presses and releases the X server saw since then."""
+        return [e for e in self.listener.events(since=since) if e.kind in ("press", "release")]
 
     def peak_rss(self):
         """The program's peak resident set so far in KiB (VmHWM), or None once it has ended.
@@ -1056,13 +1060,7 @@ def signals(run, width, height):
     for phase, (name, number) in enumerate(SIGNAL_PHASES):
         what = f"{signal.Signals(number).name} with {name}"
         reach_phase(run, phase, point)
-        sent = time.monotonic()
-        run.process.send_signal(number)
-        code, ended = run.wait_for_end(3, f"{what}: the program to end")
-        print(f"{what}: exit status {code}, {ended - sent:.3f} s after the signal")
-        expect(code == -number, f"{what}: exit status {code}, expected {-number} (the signal)")
-        expect(run.stderr() == "", f"{what}: the program wrote {run.stderr()!r}")
-        expect(not run.clicks(since=sent), f"{what}: clicks after the signal")
+        end_by_signal(run, number, what)
 
 
 def press_held(run, width, height):
