@@ -1,11 +1,12 @@
-"""What the Wayland beds (gnome_bed.py, kde_bed.py) share: the X side of a session (the
-program's boxes are Xwayland windows), the full-screen native Wayland player, and a run of the
-program on a bed with the player and the user.
+"""What the Wayland beds (gnome_bed.py, kde_bed.py, wlr_bed.py) share: the X side of a session
+(the program's boxes are Xwayland windows), the full-screen native Wayland player, and a run of
+the program on a bed with the player and the user.
 
 A bed gives: .env (a client's environment), .home, .work, logical_width() (the primary
 monitor's width in logical pixels), .user_size (the primary monitor in
 the coordinates the user moves in), .player_scale (how many of those make one of the player's
-logical pixels), new_user() (the person at the desk: move, glide, click, close) and logs().
+logical pixels), new_user() (the person at the desk: move, glide, click, close) and logs()
+(the daemons' last lines, which show_evidence() prints on a failure).
 
 Player is the "video": a full-screen native Wayland window (wayland_player.py) that logs the
 buttons it receives, where a player in a browser would receive them. WaylandRun is the program
@@ -22,10 +23,12 @@ import sys
 import time
 
 import desktop
-from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell, end_by_signal,
-                    expect_about, expect_cues, expect_nothing_written)
+import program_run
+from checks import (LATE, PERIOD_SLACK, WAIT, end_after_farewell, end_by_signal, expect_about,
+                    expect_cues, expect_nothing_written)
 from desktop import Failure, expect
 from notification_server import NotificationServer
+from program_run import ProgramRun
 from timeline import CANNOT_START, CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -78,6 +81,10 @@ class XwaylandSide:
         out = self.tool("xdotool", "search", "--onlyvisible", "--class", f"^{window_class}$",
                         check=False)
         return [int(w) for w in out.split()]
+
+    def find_boxes(self):
+        """The program's boxes on Xwayland now."""
+        return self.find_windows(BOX_CLASS)
 
     def window_shown(self, window):
         out = self.tool("xdotool", "search", "--onlyvisible", "--name", ".*", check=False)
@@ -146,6 +153,9 @@ class XwaylandSide:
                 with open(path) as f:
                     text += f"--- {name}.log (last lines) ---\n" + "".join(f.readlines()[-15:])
         return text
+
+    def show_evidence(self, folder):
+        print(self.logs(), end="")
 
     def click_point(self):
         """Where the program clicks, in the user's coordinates."""
@@ -243,23 +253,16 @@ class Player(ButtonLog):
         return [(float(f[0]), f[1], int(f[2]), (float(f[3]), float(f[4]))) for f in self._lines()
                 if len(f) == 5 and f[1] in ("press", "release") and float(f[0]) >= since]
 
-class WaylandRun:
-    """The program on a Wayland bed, with the player full screen and the user at the desk
-    (bed.new_user())."""
+class WaylandRun(ProgramRun):
+    """The program on a Wayland bed (program_run.ProgramRun), with the player full screen and
+    the user at the desk (bed.new_user()). The compositor and the other daemons keep their
+    state in the bed's folders, the program in its own."""
 
     def __init__(self, processes, args, work, bed):
-        self.args, self.work, self.processes, self.bed = args, work, processes, bed
-        # The program's HOME, XDG folders and working folder are its own, apart from the bed's,
-        # in which the compositor and the other daemons keep their state. Its cues go to ALSA's
-        # default device: the bed's PipeWire.
-        self.folders = ProgramFolders(work)
-        self.sound = bed.sound
+        super().__init__(processes, args, work, bed)
         self.player = None
         self.player_options = {}  # for Player: hide_pointer, bus
         self.user = bed.new_user()
-        self.stderr_path = os.path.join(work, "stderr.txt")
-        self.process = None
-        self.boxes_seen = []
         # The notice's size at 100 %, where a scenario checks the boxes' scale against it.
         self.notice_at_100 = None
 
@@ -269,24 +272,9 @@ class WaylandRun:
         it scales them itself."""
         return max(1.0, self.bed.x_primary()[0] / self.bed.logical_width())
 
-    def start(self):
-        with open(self.stderr_path, "w") as stderr:
-            self.process = self.processes.start([self.args.verrimot],
-                                                env=dict(self.bed.env, **self.folders.env),
-                                                cwd=self.folders.cwd, stderr=stderr)
-
-    def wait_for_box(self, what, timeout):
-        def new_boxes():
-            if self.process.poll() is not None:
-                raise Failure(f"the program ended (exit code {self.process.returncode}) "
-                              f"waiting for {what}: {self.stderr()!r}")
-            return [w for w in self.bed.find_windows(BOX_CLASS) if w not in self.boxes_seen]
-
-        found, seen = desktop.wait_for_moment(what, new_boxes, timeout)
-        title = self.bed.tool("xdotool", "getwindowname", str(found[0]))
+    def expect_box(self, window, what, others):
+        title = self.bed.tool("xdotool", "getwindowname", str(window))
         expect(title == TITLE, f"{what}: the box is titled {title!r}, not {TITLE!r}")
-        self.boxes_seen.append(found[0])
-        return found[0], seen
 
     def dismiss(self, window, what, closes=None, by="click"):
         """Clicks the box's OK button as the user. The pointer goes there first, and the click
@@ -332,44 +320,22 @@ class WaylandRun:
         options.setdefault("animate", getattr(self.bed, "animated_player", False))
         self.player = Player(self.processes, self.bed, self.work, **options)
 
-    def wait_for_end(self, timeout, what):
-        try:
-            code = self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"timed out after {timeout:g} s waiting for {what}") from None
-        return code, time.monotonic()
-
-    def stderr(self):
-        with open(self.stderr_path) as f:
-            return f.read()
-
     def buttons_since(self, since):
         """The presses and releases the full-screen player received since then."""
         return self.player.buttons(since) if self.player is not None else []
 
     def show_evidence(self, folder):
-        os.makedirs(folder, exist_ok=True)
-        for name in ("player.log", "stderr.txt"):
-            path = os.path.join(self.work, name)
-            if os.path.exists(path):
-                with open(path) as f:
-                    print(f"--- {name} ---\n{f.read()}", end="")
-        print(self.bed.logs(), end="")
+        path = os.path.join(self.work, "player.log")
+        if os.path.exists(path):
+            with open(path) as f:
+                print(f"--- player.log ---\n{f.read()}", end="")
+        super().show_evidence(folder)
 
 
 def run_scenario(processes, args, work, bed, scenario, name):
     """scenario(run) for a run of the program on bed; on a failure, its evidence is printed
     (and kept under args.artifacts/name)."""
-    run = None
-    try:
-        run = WaylandRun(processes, args, work, bed)
-        scenario(run)
-    except BaseException:
-        if run is not None:
-            run.show_evidence(os.path.join(args.artifacts, name))
-        else:
-            print(bed.logs())
-        raise
+    program_run.run_scenario(processes, args, work, bed, scenario, name, WaylandRun)
 
 
 def start_to_video(run):
@@ -582,10 +548,7 @@ class SecondStart:
         self.what = f"the second start {when}"
         self.before = held()
         self.stderr_path = os.path.join(run.work, "stderr-second.txt")
-        with open(self.stderr_path, "w") as stderr:
-            self.process = run.processes.start([run.args.verrimot],
-                                               env=dict(run.bed.env, **run.folders.env),
-                                               cwd=run.folders.cwd, stderr=stderr)
+        self.process = run.start_another(self.stderr_path)
         meanwhile()
         self.box, _ = run.wait_for_box(f"the box of {self.what}", 30)
         owner = run.bed.tool("xprop", "-id", str(self.box), "-notype",

@@ -1,0 +1,119 @@
+"""A run of the program on a test bed, as every desktop suite makes one: the program started
+with folders of its own, its boxes waited for, its end awaited, and on a failure the evidence
+printed. x11_bed.X11Run and wayland_session.WaylandRun are this run on their beds.
+
+A bed gives: .env (a client's environment), .sound (the session's PipeWire), find_boxes() (the
+program's boxes on the screen now), and show_evidence(folder) (what a failure leaves: the logs
+printed, the screen kept where it can be).
+"""
+
+import os
+import time
+
+import desktop
+from checks import ProgramFolders
+from desktop import Failure
+
+
+class ProgramRun:
+    """The program on bed. Its HOME, XDG folders and working folder are its own, apart from
+    the bed's, in which the session's other clients keep their state; its cues go to ALSA's
+    default device, the bed's PipeWire."""
+
+    def __init__(self, processes, args, work, bed):
+        self.args, self.work, self.processes, self.bed = args, work, processes, bed
+        self.folders = ProgramFolders(work)
+        self.sound = bed.sound
+        self.stderr_path = os.path.join(work, "stderr.txt")
+        self.process = None
+        self.boxes_seen = []
+
+    def start(self, **environment):
+        """Starts the program (environment: variables more or otherwise), as run.process."""
+        self.process = self.start_another(self.stderr_path, **environment)
+
+    def start_another(self, stderr_path, **environment):
+        """Starts one more instance of the program; its Popen."""
+        with open(stderr_path, "w") as stderr:
+            return self.processes.start(
+                [self.args.verrimot], env=dict(self.bed.env, **self.folders.env, **environment),
+                cwd=self.folders.cwd, stderr=stderr)
+
+    def wait_for_box(self, what, timeout, others=0):
+        """Waits for a box of the program's that was not there before (boxes_seen) and checks
+        it (expect_box, with the others boxes shown before it that may still be open); returns
+        (its window, the desktop.Moment it showed)."""
+
+        def new_boxes():
+            if self.process is not None and self.process.poll() is not None:
+                raise Failure(f"the program ended (exit code {self.process.returncode}) "
+                              f"waiting for {what}: {self.stderr()!r}")
+            return [w for w in self.bed.find_boxes() if w not in self.boxes_seen]
+
+        found, seen = desktop.wait_for_moment(what, new_boxes, timeout)
+        self.expect_box(found[0], what, others)
+        self.boxes_seen.append(found[0])
+        return found[0], seen
+
+    def expect_box(self, window, what, others):
+        """What each bed checks of a new box; nothing here."""
+
+    def peak_rss(self):
+        """The program's peak resident set so far in KiB (VmHWM), or None once it has ended.
+        Not wait4's ru_maxrss: that also counts the test's own Python, from which the child
+        was forked before it became the program."""
+        try:
+            with open(f"/proc/{self.process.pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return None
+
+    def wait_for_end(self, timeout, what):
+        """Waits for the program to end: (exit code, when it ended). Prints the peak RSS last
+        seen before the end."""
+        deadline = time.monotonic() + timeout
+        peak = None
+        while True:
+            peak = self.peak_rss() or peak
+            if self.process.poll() is not None:
+                if peak is not None:
+                    print(f"peak RSS of the program: {peak / 1024:.1f} MiB")
+                return self.process.returncode, time.monotonic()
+            if time.monotonic() >= deadline:
+                raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+            time.sleep(0.005)
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def show_evidence(self, folder):
+        """Prints what the program said and its state, then the bed's evidence; keeps what
+        can be kept under folder."""
+        os.makedirs(folder, exist_ok=True)
+        state = ("not started" if self.process is None else "running"
+                 if self.process.poll() is None else f"ended with {self.process.returncode}")
+        print(f"the program: {state}; boxes seen: {self.boxes_seen}")
+        if os.path.exists(self.stderr_path):
+            print(f"--- stderr.txt ---\n{self.stderr()}", end="")
+        self.bed.show_evidence(folder)
+
+
+def run_scenario(processes, args, work, bed, scenario, name, run_class):
+    """scenario(run) for a run (run_class) of the program on bed; on a failure, its evidence
+    is printed (and kept under args.artifacts/name)."""
+    run = None
+    folder = os.path.join(args.artifacts, name)
+    try:
+        run = run_class(processes, args, work, bed)
+        scenario(run)
+    except BaseException:
+        if run is not None:
+            run.show_evidence(folder)
+        else:
+            os.makedirs(folder, exist_ok=True)
+            bed.show_evidence(folder)
+        raise
