@@ -3,8 +3,9 @@ with folders of its own, its boxes waited for, its end awaited, and on a failure
 printed. x11_bed.X11Run and wayland_session.WaylandRun are this run on their beds.
 
 A bed gives: .env (a client's environment), .sound (the session's PipeWire), find_boxes() (the
-program's boxes on the screen now), and show_evidence(folder) (what a failure leaves: the logs
-printed, the screen kept where it can be).
+program's boxes on the screen now), window_pid(window) (the process a window says it is
+of), and show_evidence(folder) (what a failure leaves: the logs printed, the screen kept where
+it can be).
 """
 
 import os
@@ -12,7 +13,7 @@ import time
 
 import desktop
 from checks import ProgramFolders
-from desktop import Failure
+from desktop import Failure, expect
 
 
 class ProgramRun:
@@ -100,6 +101,35 @@ class ProgramRun:
         if os.path.exists(self.stderr_path):
             print(f"--- stderr.txt ---\n{self.stderr()}", end="")
         self.bed.show_evidence(folder)
+
+
+class SecondStart:
+    """Verrimot started once more while run's program runs (in environment): the new start
+    shows its box (the box of that process, beside the others boxes shown); end() dismisses
+    it, and the new start must end with code 0, having said nothing on standard error.
+    meanwhile() runs once the start is made, before its box shows."""
+
+    def __init__(self, run, when, meanwhile=lambda: None, others=0, **environment):
+        self.run = run
+        self.what = f"the second start {when}"
+        self.stderr_path = os.path.join(run.work, "stderr-second.txt")
+        self.process = run.start_another(self.stderr_path, **environment)
+        meanwhile()
+        self.box, _ = run.wait_for_box(f"the box of {self.what}", 30, others=others)
+        owner = run.bed.window_pid(self.box)
+        expect(owner == str(self.process.pid), f"{self.what}: the new box is process "
+               f"{owner}'s, not the new start's ({self.process.pid})")
+
+    def end(self):
+        self.run.dismiss(self.box, f"the box of {self.what}")
+        # A later client may get the window id of this box.
+        self.run.boxes_seen.remove(self.box)
+        code = desktop.wait_for_exit(self.process, 15, f"{self.what} to end after its box")
+        with open(self.stderr_path) as f:
+            said = f.read()
+        print(f"{self.what}: exit code {code}, standard error {said!r}")
+        expect(code == 0, f"{self.what} ended with exit code {code}, expected 0")
+        expect(said == "", f"{self.what} wrote to standard error: {said!r}")
 
 
 def run_scenario(processes, args, work, bed, scenario, name, run_class):

@@ -28,7 +28,7 @@ from checks import (LATE, PERIOD_SLACK, WAIT, end_after_farewell, end_by_signal,
                     expect_cues, expect_nothing_written)
 from desktop import Failure, expect
 from notification_server import NotificationServer
-from program_run import ProgramRun
+from program_run import ProgramRun, SecondStart
 from timeline import CANNOT_START, CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -85,6 +85,10 @@ class XwaylandSide:
     def find_boxes(self):
         """The program's boxes on Xwayland now."""
         return self.find_windows(BOX_CLASS)
+
+    def window_pid(self, window):
+        return self.tool("xprop", "-id", str(window), "-notype",
+                         "_NET_WM_PID").split("=")[-1].strip()
 
     def window_shown(self, window):
         out = self.tool("xdotool", "search", "--onlyvisible", "--name", ".*", check=False)
@@ -536,25 +540,15 @@ def told_though_notifications_hang(processes, args, work, bed, said):
     expect(again == said, f"with a server that hangs it said {again!r}, not {said!r}")
 
 
-class SecondStart:
-    """Verrimot started once more while it runs: the new start shows its box (the box of that
-    process), and what the compositor holds (held()) stays as it was before the start; end()
-    dismisses the box, and the new start must end with code 0, having said nothing on standard
-    error, with the compositor still holding what it held. meanwhile() runs once the start is
-    made, before its box shows."""
+class HeldSecondStart(SecondStart):
+    """A second start (program_run.SecondStart) that must open nothing in the compositor: what
+    it holds (held()) stays as it was before the start, while the new start's box is open and
+    after its end."""
 
     def __init__(self, run, when, held, meanwhile=lambda: None):
-        self.run, self.held = run, held
-        self.what = f"the second start {when}"
+        self.held = held
         self.before = held()
-        self.stderr_path = os.path.join(run.work, "stderr-second.txt")
-        self.process = run.start_another(self.stderr_path)
-        meanwhile()
-        self.box, _ = run.wait_for_box(f"the box of {self.what}", 30)
-        owner = run.bed.tool("xprop", "-id", str(self.box), "-notype",
-                             "_NET_WM_PID").split("=")[-1].strip()
-        expect(owner == str(self.process.pid), f"{self.what}: the new box is process "
-               f"{owner}'s, not the new start's ({self.process.pid})")
+        super().__init__(run, when, meanwhile)
         self.expect_held("while its box is open")
 
     def expect_held(self, when):
@@ -564,15 +558,7 @@ class SecondStart:
                f"it {self.before}")
 
     def end(self):
-        # Started by another process, the box's X window may get the id of a box gone before.
-        self.run.dismiss(self.box, f"the box of {self.what}")
-        self.run.boxes_seen.remove(self.box)
-        code = desktop.wait_for_exit(self.process, 15, f"{self.what} to end after its box")
-        with open(self.stderr_path) as f:
-            said = f.read()
-        print(f"{self.what}: exit code {code}, standard error {said!r}")
-        expect(code == 0, f"{self.what} ended with exit code {code}, expected 0")
-        expect(said == "", f"{self.what} wrote to standard error: {said!r}")
+        super().end()
         self.expect_held("after its end")
 
 
@@ -603,11 +589,11 @@ def second_start(run, held, ticks=3):
         desktop.wait_until("the notice to move aside",
                            lambda: run.bed.window_geometry(notice)[:2] != shown_at, 5)
 
-    SecondStart(run, "0.1 s after the first's notice showed", held, drag_notice_aside).end()
+    HeldSecondStart(run, "0.1 s after the first's notice showed", held, drag_notice_aside).end()
     expect(run.bed.window_shown(notice), "the first's notice closed")
     dismissed = run.dismiss(notice, "the first start's notice")
     time.sleep(max(0.0, dismissed + 1.3 - time.monotonic()))
-    SecondStart(run, "1.3 s after the first's notice was dismissed", held).end()
+    HeldSecondStart(run, "1.3 s after the first's notice was dismissed", held).end()
     late = time.monotonic() - dismissed
     expect(late < POINTER_PLACED - 0.5, f"the second start in the pause ended {late:.1f} s after "
            "the notice was dismissed: too late to tell the click on its box from a move")

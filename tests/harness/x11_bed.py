@@ -144,6 +144,9 @@ class X11Bed:
         """The mapped windows titled as the program's boxes are."""
         return desktop.find_windows(self.display, TITLE)
 
+    def window_pid(self, window):
+        return desktop.window_property(self.display, window, "_NET_WM_PID")
+
     def show_evidence(self, folder):
         """The screen and the logs kept under folder; the desktop's state and the logs
         printed."""

@@ -34,6 +34,7 @@ import x11_bed
 from checks import (LATE, PERIOD_SLACK, WAIT, end_after_farewell, end_by_signal, expect_about,
                     expect_cues, expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
+from program_run import SecondStart
 from sound_faults import SoundFault
 from timeline import (FIRST_TICK, PERIOD, POINTER_PLACED, TITLE,
                       sessions_it_works_in)
@@ -682,30 +683,14 @@ def expect_no_display(args, name, env, reason):
 
 
 def expect_second_start(run, when, others=0, pointer_still=False, **environment):
-    """Verrimot started once more while it runs (in environment): the new start shows its box
-    (the box of that process) beside the others boxes shown, and ends with code 0 once it is
-    dismissed, having said nothing on standard error; with pointer_still, the pointer has not
-    moved meanwhile."""
-    what = f"the second start {when}"
+    """Verrimot started once more while it runs (program_run.SecondStart, in environment,
+    beside the others boxes shown); with pointer_still, the pointer has not moved meanwhile."""
     pointer = desktop.pointer_position(run.display)
-    stderr_path = os.path.join(run.work, "stderr-second.txt")
-    second = run.start_another(stderr_path, **environment)
-    box, _ = run.wait_for_box(f"the box of {what}", 30, others=others)
-    owner = desktop.window_property(run.display, box, "_NET_WM_PID")
-    expect(owner == str(second.pid), f"{what}: the new box is process {owner}'s, not the new "
-           f"start's ({second.pid})")
-    run.dismiss(box, f"the box of {what}")
-    code = desktop.wait_for_exit(second, 15, f"{what} to end after its box")
-    # A later client may get the window ids of this one.
-    run.boxes_seen.remove(box)
-    with open(stderr_path) as f:
-        said = f.read()
-    print(f"{what}: exit code {code}, standard error {said!r}")
-    expect(code == 0, f"{what} ended with exit code {code}, expected 0")
-    expect(said == "", f"{what} wrote to standard error: {said!r}")
+    SecondStart(run, when, others=others, **environment).end()
     if pointer_still:
         now = desktop.pointer_position(run.display)
-        expect(now == pointer, f"{what}: the pointer moved from {pointer} to {now}")
+        expect(now == pointer, f"the second start {when}: the pointer moved from {pointer} to "
+               f"{now}")
 
 
 def expect_answers_meanwhile(run):
