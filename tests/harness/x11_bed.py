@@ -68,6 +68,7 @@ class X11Bed:
                                                                        window_manager)
         self.player = self.player_window = None
         self.logs = list(self.LOGS)
+        self.kept = []  # logs too long to print, only kept
 
     def set_layout(self, outputs, primary):
         """Lays the outputs out (desktop.Xorg.set_layout) and takes the monitor the program
@@ -116,7 +117,7 @@ class X11Bed:
         # Chromium does not start as root with its sandbox on; users are not root.
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             argv.insert(1, "--no-sandbox")
-        self.logs.append("chromium.log")
+        self.kept.append("chromium.log")
         with open(os.path.join(self.work, "chromium.log"), "w") as log:
             browser = self.processes.start(argv, env=self.env, stdout=log, stderr=log)
 
@@ -159,12 +160,13 @@ class X11Bed:
                   f"{desktop.pointer_position(self.display)}")
         except Failure as error:
             print(f"no state of the desktop: {error}")
-        for name in self.logs:
+        for name in self.logs + self.kept:
             path = os.path.join(self.work, name)
             if os.path.exists(path):
                 shutil.copy(path, folder)
-                with open(path, errors="replace") as f:
-                    print(f"--- {name} ---\n{f.read()}", end="")
+                if name in self.logs:
+                    with open(path, errors="replace") as f:
+                        print(f"--- {name} ---\n{f.read()}", end="")
         print(f"the logs: {folder}")
 
 

@@ -3,18 +3,19 @@
     PYTHONPATH=tests/harness browser_suite.py SCENARIO --verrimot PATH --listener PATH
                                               --page PATH --resources DIR --artifacts DIR
 
-Each scenario runs on an Xvfb of its own, under a real EWMH window manager, with Debian's
-Chromium (found on the PATH) full screen in kiosk mode on player.html: a "video" that advances
-while it plays and a "Continue watching" prompt, every few seconds of play, that pauses it until
-its button is clicked. The page reports its state in its title, read from outside the browser
-through the window's name (xprop -spy keeps a history of it). xi_listener (tests/harness) logs the
-presses that reach the X server; its buttons are physical ones, the page's are logical.
+Each scenario runs on an X11 desktop of its own (x11_bed.py: an Xvfb with its bus and PipeWire),
+under a real EWMH window manager, with Debian's Chromium (found on the PATH) full screen in
+kiosk mode on player.html: a "video" that advances while it plays and a "Continue watching"
+prompt, every few seconds of play, that pauses it until its button is clicked. The page reports
+its state in its title, read from outside the browser through the window's name (xprop -spy
+keeps a history of it). xi_listener (tests/harness) logs the presses that reach the X server;
+its buttons are physical ones, the page's are logical.
 
 A scripted user dismisses the program's notice with an XTest Return, as a keyboard would, lets
 the ticks click several periods, then moves the pointer by one pixel and dismisses the farewell
 box the same way. The session's sound is PipeWire's, as on a Debian desktop, and the cues must
-have played whole through it (pipewire_sound.py). On a failure the screen, the title history and the logs are saved under the
-artifacts folder.
+have played whole through it (pipewire_sound.py). On a failure the screen, the title history
+and the logs are saved under the artifacts folder.
 """
 
 import argparse
@@ -125,7 +126,7 @@ class BrowserRun(x11_bed.X11Run):
     def __init__(self, processes, args, work, window_manager, mapping):
         bed = x11_bed.X11Bed(processes, work, WIDTH, HEIGHT, args.listener, mapping=mapping,
                              window_manager=window_manager)
-        bed.logs.insert(0, "titles.txt")
+        bed.kept.append("titles.txt")
         super().__init__(processes, args, work, bed)
         self.browser_window = None
         self.titles = None
