@@ -88,9 +88,6 @@ class X11Run(x11_bed.X11Run):
             self.fault = SoundFault(sound, self.sound, self.folders.home,
                                     args.faulty_sound_device, work)
 
-    def set_layout(self, outputs, primary):
-        self.bed.set_layout(outputs, primary)
-
 
 # --- checks ---------------------------------------------------------------------------------
 
@@ -490,7 +487,7 @@ def layout(run, width, height, outputs, primary, change=None):
     expect_clicks_at(run.clicks(), point)
     time.sleep(0.5)
     changed = time.monotonic()
-    run.set_layout(*change)
+    run.bed.set_layout(*change)
     farewell, shown = run.wait_for_box("the farewell box after the layout changed",
                                        PERIOD + WAIT)
     expect((shown - changed).after <= PERIOD + LATE, f"the farewell came {shown - changed} "
