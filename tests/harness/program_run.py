@@ -2,6 +2,12 @@
 with folders of its own, its boxes waited for, its end awaited, and on a failure the evidence
 printed. x11_bed.X11Run and wayland_session.WaylandRun are this run on their beds.
 
+A run gives, besides what ProgramRun has: as_user_starts() (the desk as the user has it before a
+start), start_video() (the user's video full screen, once the notice is dismissed),
+click_point() and move_pointer(x, y) (in the coordinates the user moves in),
+wait_for_placement(what) (the pointer on the click point, where the bed can tell) and
+wait_for_clicks(count, since, timeout).
+
 A bed gives: .env (a client's environment), .sound (the session's PipeWire), find_boxes() (the
 program's boxes on the screen now), window_pid(window) (the process a window says it is
 of), and show_evidence(folder) (what a failure leaves: the logs printed, the screen kept where
@@ -9,11 +15,13 @@ it can be).
 """
 
 import os
+import signal
 import time
 
 import desktop
-from checks import ProgramFolders
+from checks import LATE, ProgramFolders, end_by_signal
 from desktop import Failure, expect
+from timeline import FIRST_TICK, PERIOD
 
 
 class ProgramRun:
@@ -130,6 +138,48 @@ class SecondStart:
         print(f"{self.what}: exit code {code}, standard error {said!r}")
         expect(code == 0, f"{self.what} ended with exit code {code}, expected 0")
         expect(said == "", f"{self.what} wrote to standard error: {said!r}")
+
+
+# The phases of a run that differ in what is set up when an ending signal comes: a box and its
+# loop, a pause with nothing shown, a pause with the activation cue's thread playing, the timer
+# between ticks, the farewell's loop, the closing pause with the deactivation cue playing.
+PHASES = ("the notice open", "the five-second pause", "the one-second pause, the cue playing",
+          "watching, between two ticks", "the farewell open",
+          "the closing pause, the cue playing")
+
+
+def signal_in_phase(run, phase, number, before=None):
+    """Starts the program as the user starts it, takes it to phase (one of PHASES), calls
+    before() and sends it the signal number: it must end by that signal at once, having
+    written nothing, with no click after it (checks.end_by_signal). The user starts the video
+    once the notice is dismissed, and moves by a pixel for the farewell."""
+    what = f"{signal.Signals(number).name} with {phase}"
+    step = PHASES.index(phase)
+    run.as_user_starts()
+    run.start()
+    notice, _ = run.wait_for_box(f"{what}: the notice", 20)
+    if step >= 1:
+        dismissed = run.dismiss(notice, f"{what}: the notice")
+        run.start_video()
+    if step == 1:
+        time.sleep(1)
+    if step >= 2:
+        run.wait_for_placement(what)
+    if step == 2:
+        time.sleep(0.3)
+    if step >= 3:
+        run.wait_for_clicks(1, dismissed, FIRST_TICK + LATE + 3)
+        time.sleep(0.5)
+    if step >= 4:
+        point = run.click_point()
+        run.move_pointer(point[0] + 1, point[1])
+        farewell, _ = run.wait_for_box(f"{what}: the farewell", PERIOD + 2)
+    if step >= 5:
+        run.dismiss(farewell, f"{what}: the farewell")
+        time.sleep(0.5)
+    if before:
+        before()
+    end_by_signal(run, number, what)
 
 
 def run_scenario(processes, args, work, bed, scenario, name, run_class):

@@ -24,8 +24,8 @@ import time
 
 import desktop
 import program_run
-from checks import (LATE, PERIOD_SLACK, WAIT, end_after_farewell, end_by_signal, expect_about,
-                    expect_cues, expect_nothing_written)
+from checks import (LATE, PERIOD_SLACK, WAIT, end_after_farewell, expect_about, expect_cues,
+                    expect_nothing_written)
 from desktop import Failure, expect
 from notification_server import NotificationServer
 from program_run import ProgramRun, SecondStart
@@ -323,6 +323,30 @@ class WaylandRun(ProgramRun):
         options = dict(self.player_options)
         options.setdefault("animate", getattr(self.bed, "animated_player", False))
         self.player = Player(self.processes, self.bed, self.work, **options)
+
+    def as_user_starts(self):
+        """The last run's video closed, and its boxes' ids forgotten (a new client may get the
+        window ids of one that has gone)."""
+        if self.player is not None:
+            self.processes.stop(self.player.process)
+            self.player = None
+        self.boxes_seen.clear()
+
+    def start_video(self):
+        self.start_player()
+
+    def click_point(self):
+        return self.bed.click_point()
+
+    def move_pointer(self, x, y):
+        self.user.move(x, y)
+
+    def wait_for_placement(self, what):
+        """Nothing to wait for: the beds tell where the pointer is through the player's clicks
+        and motions, which the scenarios look at."""
+
+    def wait_for_clicks(self, count, since, timeout):
+        return self.player.wait_for_clicks(count, since, timeout)
 
     def buttons_since(self, since):
         """The presses and releases the full-screen player received since then."""
@@ -683,31 +707,3 @@ def session_bus_killed(run, dismiss=None):
         expect(code == 0, f"the program ended with exit code {code}, expected 0")
     else:
         end_after_farewell(run, farewell)
-
-
-def signal_in_phase(run, phase, number, before=None):
-    """Starts the program, takes it to phase ("notice": the notice open; "watching": after its
-    first click, the user's video full screen; "farewell": the farewell open after a move),
-    calls before() and sends it the signal number: the program must end, killed by that signal,
-    with no click after it. Returns when it has ended. Each run starts as the user starts it,
-    before the video (the last run's video is closed first)."""
-    what = f"{signal.Signals(number).name} with {phase}"
-    if run.player is not None:
-        run.processes.stop(run.player.process)
-        run.player = None
-    run.boxes_seen.clear()  # a new client may get the window ids of one that has gone
-    run.start()
-    notice, _ = run.wait_for_box(f"{what}: the notice", 20)
-    if phase != "notice":
-        dismissed = run.dismiss(notice, f"{what}: the notice")
-        run.start_player()
-        clicks = run.player.wait_for_clicks(1, dismissed, FIRST_TICK + LATE + 3)
-        time.sleep(0.5)
-        if phase == "farewell":
-            point = run.bed.click_point()
-            run.user.move(point[0] + 1, point[1])
-            run.wait_for_box(f"{what}: the farewell", PERIOD + 2)
-        expect(clicks, f"{what}: no click")
-    if before:
-        before()
-    end_by_signal(run, number, what)

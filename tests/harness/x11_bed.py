@@ -22,10 +22,11 @@ import subprocess
 import time
 
 import desktop
+from checks import LATE
 from desktop import Failure, expect
 from pipewire_sound import PipeWireSound
 from program_run import ProgramRun
-from timeline import TITLE
+from timeline import POINTER_PLACED, TITLE
 from xinput import Listener
 
 
@@ -199,6 +200,32 @@ class X11Run(ProgramRun):
         # A new client may get the window ids of one that has gone.
         self.boxes_seen = []
         super().start(**environment)
+
+    def as_user_starts(self):
+        """The pointer away from the click point, where the user left it."""
+        if desktop.pointer_position(self.display) != (10, 10):
+            desktop.move_pointer(self.display, 10, 10)
+
+    def start_video(self):
+        """The video is the bed's, full screen before the program starts, if there is one."""
+
+    def click_point(self):
+        """Where the program clicks on its monitor, in root-window pixels."""
+        left, top, width, height = self.monitor
+        x, y = desktop.click_point(width, height)
+        return left + x, top + y
+
+    def move_pointer(self, x, y):
+        desktop.move_pointer(self.display, x, y)
+
+    def wait_for_placement(self, what):
+        point = self.click_point()
+        self.wait_for_pointer(point, POINTER_PLACED + LATE + 1,
+                              f"{what}: the pointer on the click point {point}")
+
+    def wait_for_clicks(self, count, since, timeout):
+        """The releases of the first count clicks since then, once there are that many."""
+        return self.listener.wait_for(f"{count} clicks", count, "release", since, timeout)
 
     def expect_box(self, window, what, others):
         shown = self.bed.find_boxes()

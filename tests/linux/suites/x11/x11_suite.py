@@ -31,10 +31,10 @@ import time
 import desktop
 import sound_faults
 import x11_bed
-from checks import (LATE, PERIOD_SLACK, WAIT, end_after_farewell, end_by_signal, expect_about,
-                    expect_cues, expect_nothing_written, expect_own_message)
+from checks import (LATE, PERIOD_SLACK, WAIT, end_after_farewell, expect_about, expect_cues,
+                    expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
-from program_run import SecondStart
+from program_run import PHASES, SecondStart, signal_in_phase
 from sound_faults import SoundFault
 from timeline import (FIRST_TICK, PERIOD, POINTER_PLACED, TITLE,
                       sessions_it_works_in)
@@ -821,56 +821,13 @@ def after_sigkill(run, width, height):
     expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
 
 
-# Phases of a run that differ in what is set up when an ending signal comes: a box and its loop,
-# a pause with nothing shown, a pause with the activation cue's thread playing, the timer
-# between ticks, the farewell's loop, the closing pause with the deactivation cue playing.
-SIGNAL_PHASES = [
-    ("the notice open", signal.SIGHUP),
-    ("the five-second pause", signal.SIGINT),
-    ("the one-second pause, the cue playing", signal.SIGTERM),
-    ("watching, between two ticks", signal.SIGTERM),
-    ("the farewell open", signal.SIGINT),
-    ("the closing pause, the cue playing", signal.SIGHUP),
-]
-
-
-def reach_phase(run, phase, point):
-    """Starts the program and takes it to phase (an index of SIGNAL_PHASES)."""
-    if desktop.pointer_position(run.display) != (10, 10):
-        desktop.move_pointer(run.display, 10, 10)
-    run.start()
-    notice, _ = run.wait_for_box("the notice", 15)
-    if phase == 0:
-        return
-    dismissed = run.dismiss(notice, "the notice")
-    if phase == 1:
-        time.sleep(1)
-        return
-    run.wait_for_pointer(point, 5 + LATE + 1, "the pointer on the click point")
-    if phase == 2:
-        time.sleep(0.3)
-        return
-    run.listener.wait_for("the first click", 1, "release", dismissed, FIRST_TICK + LATE + 2)
-    time.sleep(0.5)
-    if phase == 3:
-        return
-    desktop.move_pointer(run.display, point[0] + 1, point[1])
-    farewell, _ = run.wait_for_box("the farewell", PERIOD + 2)
-    if phase == 4:
-        return
-    run.dismiss(farewell, "the farewell")
-    time.sleep(0.5)
-
-
 def signals(run, width, height):
-    """SIGTERM, SIGINT and SIGHUP in each phase of a run: the program ends at once, killed by
-    that very signal (the status a parent or a session manager reads), having written nothing,
-    and no click comes after the signal."""
-    point = desktop.click_point(width, height)
-    for phase, (name, number) in enumerate(SIGNAL_PHASES):
-        what = f"{signal.Signals(number).name} with {name}"
-        reach_phase(run, phase, point)
-        end_by_signal(run, number, what)
+    """SIGTERM, SIGINT and SIGHUP in each phase of a run (program_run.PHASES): the program ends
+    at once, killed by that very signal (the status a parent or a session manager reads),
+    having written nothing, and no click comes after the signal."""
+    for phase, number in zip(PHASES, (signal.SIGHUP, signal.SIGINT, signal.SIGTERM,
+                                      signal.SIGTERM, signal.SIGINT, signal.SIGHUP)):
+        signal_in_phase(run, phase, number)
 
 
 def press_held(run, width, height):
