@@ -3,12 +3,16 @@ line (timeline.py), its cues against the WAVE resources, its end after the farew
 files it leaves as they were.
 
 A suite's run object gives: .args.resources (the resources folder), .sound (the session's
-PipeWire, whose output is recorded: pipewire_sound.PipeWireSound), dismiss(window, what) (returns when the user's key or click was made),
-wait_for_end(timeout, what) (returns (exit code, when it ended)) and stderr().
+PipeWire, whose output is recorded: pipewire_sound.PipeWireSound), .process (the program's
+Popen), dismiss(window, what) (returns when the user's key or click was made),
+wait_for_end(timeout, what) (returns (exit code, when it ended)), stderr() and
+buttons_since(since) (the presses and releases of the program's clicks seen since then).
 """
 
 import os
+import signal
 import stat
+import time
 
 import desktop
 from desktop import expect
@@ -64,6 +68,21 @@ def end_after_farewell(run, farewell, cues=("act", "deac"), late=LATE, **dismiss
     if cues:
         expect_cues(run, list(cues))
     expect(run.stderr() == "", f"the program wrote to standard error: {run.stderr()!r}")
+
+
+def end_by_signal(run, number, what):
+    """Sends the running program the signal number: it must end at once, killed by that very
+    signal (the status a parent or a session manager reads), having written nothing, and no
+    press or release may come after the signal."""
+    sent = time.monotonic()
+    run.process.send_signal(number)
+    code, ended = run.wait_for_end(3, f"{what}: the program to end")
+    print(f"{what}: exit status {code}, {ended - sent:.3f} s after the signal")
+    expect(code == -number, f"{what}: exit status {code}, expected {-number} (the signal "
+           f"{signal.Signals(number).name})")
+    expect(run.stderr() == "", f"{what}: the program wrote {run.stderr()!r}")
+    after = run.buttons_since(sent)
+    expect(not after, f"{what}: clicks after the signal: {after}")
 
 
 class ProgramFolders:

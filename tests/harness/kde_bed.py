@@ -27,8 +27,8 @@ What the bed takes care of, as measured on KWin 5.27 (Debian 12) and 6.3 (Debian
 - kscreen-doctor (set_scale) is started by the bus and needs the session's displays in its
   activation environment, as startplasma puts them there.
 
-KdeUser stands for the person at the desktop: a fake-input client of its own (kde_user.cpp,
-with a grant of its own), moving and clicking in KWin's logical coordinates. The bed's clients
+The person at the desktop is a fake-input client of its own (kde_user.cpp, with a grant of its
+own, a scripted_user.ScriptedUser), moving and clicking in the primary output's logical pixels. The bed's clients
 get XDG_CURRENT_DESKTOP=KDE and XDG_SESSION_TYPE=wayland, as in a Plasma session.
 
 Needs Debian's python3-gi (Gio) for the D-Bus calls.
@@ -42,7 +42,8 @@ import subprocess
 import desktop
 from desktop import Failure, expect
 from session_bed import SessionBed
-from wayland_session import Hand, XwaylandSide
+from scripted_user import ScriptedUser
+from wayland_session import XwaylandSide
 
 from gi.repository import Gio, GLib
 
@@ -253,40 +254,7 @@ class KdeSession(SessionBed, XwaylandSide):
         return self.user_size[0]
 
     def new_user(self):
-        return KdeUser(self)
-
-
-
-class KdeUser(Hand):
-    """The person at the desktop, moving and clicking through fake input of its own, in KWin's
-    global logical coordinates. .size is the primary output's logical size as KWin told it."""
-
-    def __init__(self, bed):
-        self.process = subprocess.Popen([bed.user_program], env=bed.env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        text=True, bufsize=1, start_new_session=True)
-        first = self.process.stdout.readline().split()
-        if first[:1] != ["ready"]:
-            self.close()
-            raise Failure(f"the scripted user could not start: {' '.join(first)}")
-        self.size = (int(first[1]), int(first[2]))
-
-    def _send(self, command):
-        """Sends command; returns when KWin has it (the CLOCK_MONOTONIC time)."""
-        self.process.stdin.write(command + "\n")
-        answer = self.process.stdout.readline().split()
-        if answer[1:] != ["ok"]:
-            raise Failure(f"the scripted user's {command!r} failed: {' '.join(answer)}")
-        return float(answer[0])
-
-    def move(self, x, y):
-        self._send(f"move {round(x)} {round(y)}")
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.stdin.close()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        """The person at the desk for a run: a fake-input client of its own (kde_user.cpp), on
+        the primary output, in its logical pixels; .size is that output's logical size as KWin
+        told it."""
+        return ScriptedUser.start([self.user_program], self.env)

@@ -5,10 +5,11 @@
 //
 //     kde_user        (WAYLAND_DISPLAY names KWin's display)
 //
-// Reads one command a line on standard input: "move X Y" (KWin's global logical coordinates),
-// "press", "release", "quit"; answers each with "<CLOCK_MONOTONIC seconds> ok" once it is flushed
-// to KWin, after a first "ready W H" (the primary output's logical size), or "refused" when KWin
-// offers it no fake input, or "failed <why>".
+// Speaks the beds' scripted users' protocol (scripted_user.py) on one output, the primary one:
+// first "ready 1" and "output 0 NAME W H" (its logical size), or "refused" when KWin offers it no
+// fake input, or "failed <why>"; then one command a line on standard input: "move 0 X Y" (a point
+// of the primary output in KWin's logical pixels), "press", "release", "quit"; answers each with
+// "<CLOCK_MONOTONIC seconds> ok" once it is flushed to KWin, or "failed <why>".
 #include "platform/linux/input/kde/kwin_wayland.h"
 
 #include <cstdio>
@@ -37,23 +38,27 @@ int main() {
             return 3;
         }
         kwin.authenticate("Verrimot's test user", "the scripted user of a test bed");
-        std::printf("ready %d %d\n", kwin.primary().width, kwin.primary().height);
+        const auto primary = kwin.primary();
+        const std::string name = kwin.primaryNow();
+        std::printf("ready 1\noutput 0 %s %d %d\n", name.empty() ? "primary" : name.c_str(),
+                    primary.width, primary.height);
         std::fflush(stdout);
         std::string line;
         while (std::getline(std::cin, line)) {
             std::istringstream words(line);
             std::string command;
             words >> command;
+            int output = -1;
             int x = 0;
             int y = 0;
-            if (command == "move" && (words >> x >> y)) {
-                kwin.moveTo(x, y);
+            if (command == "move" && (words >> output >> x >> y) && output == 0) {
+                kwin.moveTo(primary.x + x, primary.y + y);
             } else if (command == "press" || command == "release") {
                 kwin.button(BTN_LEFT, command == "press");
             } else if (command == "quit") {
                 return 0;
             } else {
-                std::printf("unknown %s\n", line.c_str());
+                std::printf("failed unknown %s\n", line.c_str());
                 std::fflush(stdout);
                 continue;
             }

@@ -1,11 +1,12 @@
-"""What the Wayland beds (gnome_bed.py, kde_bed.py) share: the X side of a session (the
-program's boxes are Xwayland windows), the full-screen native Wayland player, and a run of the
-program on a bed with the player and the user.
+"""What the Wayland beds (gnome_bed.py, kde_bed.py, wlr_bed.py) share: the X side of a session
+(the program's boxes are Xwayland windows), the full-screen native Wayland player, and a run of
+the program on a bed with the player and the user.
 
 A bed gives: .env (a client's environment), .home, .work, logical_width() (the primary
 monitor's width in logical pixels), .user_size (the primary monitor in
 the coordinates the user moves in), .player_scale (how many of those make one of the player's
-logical pixels), new_user() (the person at the desk: move, glide, click, close) and logs().
+logical pixels), new_user() (the person at the desk: move, glide, click, close) and logs()
+(the daemons' last lines, which show_evidence() prints on a failure).
 
 Player is the "video": a full-screen native Wayland window (wayland_player.py) that logs the
 buttons it receives, where a player in a browser would receive them. WaylandRun is the program
@@ -22,10 +23,12 @@ import sys
 import time
 
 import desktop
-from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell, expect_about,
-                    expect_cues, expect_nothing_written)
+import program_run
+from checks import (LATE, PERIOD_SLACK, WAIT, end_after_farewell, expect_about, expect_cues,
+                    expect_nothing_written)
 from desktop import Failure, expect
 from notification_server import NotificationServer
+from program_run import ProgramRun, SecondStart
 from timeline import CANNOT_START, CLOSING_PAUSE, FIRST_TICK, PERIOD, POINTER_PLACED, TITLE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -78,6 +81,14 @@ class XwaylandSide:
         out = self.tool("xdotool", "search", "--onlyvisible", "--class", f"^{window_class}$",
                         check=False)
         return [int(w) for w in out.split()]
+
+    def find_boxes(self):
+        """The program's boxes on Xwayland now."""
+        return self.find_windows(BOX_CLASS)
+
+    def window_pid(self, window):
+        return self.tool("xprop", "-id", str(window), "-notype",
+                         "_NET_WM_PID").split("=")[-1].strip()
 
     def window_shown(self, window):
         out = self.tool("xdotool", "search", "--onlyvisible", "--name", ".*", check=False)
@@ -147,6 +158,9 @@ class XwaylandSide:
                     text += f"--- {name}.log (last lines) ---\n" + "".join(f.readlines()[-15:])
         return text
 
+    def show_evidence(self, folder):
+        print(self.logs(), end="")
+
     def click_point(self):
         """Where the program clicks, in the user's coordinates."""
         return desktop.click_point(*self.user_size)
@@ -162,24 +176,6 @@ class XwaylandSide:
         where the pointer moves in device pixels that a scale need not divide into whole
         logical ones (mutter's and wlroots' at 125 % or 150 %)."""
         return 0 if self.player_scale == 1 else 1
-
-
-class Hand:
-    """What the beds' scripted users share: a glide and a click made of their own move(x, y)
-    and of _send("press") and _send("release"), each returning when the compositor has it."""
-
-    def glide(self, x, y):
-        """Moves onto (x, y) as a hand does, in a few small steps from nearby."""
-        for offset in (6, 3, 1, 0):
-            self.move(max(0, x - offset), max(0, y - offset))
-            time.sleep(0.01)
-
-    def click(self, x, y):
-        """Glides to (x, y), then presses and releases; returns when the release was sent."""
-        self.glide(x, y)
-        time.sleep(0.05)
-        self._send("press")
-        return self._send("release")
 
 
 class ButtonLog:
@@ -261,23 +257,16 @@ class Player(ButtonLog):
         return [(float(f[0]), f[1], int(f[2]), (float(f[3]), float(f[4]))) for f in self._lines()
                 if len(f) == 5 and f[1] in ("press", "release") and float(f[0]) >= since]
 
-class WaylandRun:
-    """The program on a Wayland bed, with the player full screen and the user at the desk
-    (bed.new_user())."""
+class WaylandRun(ProgramRun):
+    """The program on a Wayland bed (program_run.ProgramRun), with the player full screen and
+    the user at the desk (bed.new_user()). The compositor and the other daemons keep their
+    state in the bed's folders, the program in its own."""
 
     def __init__(self, processes, args, work, bed):
-        self.args, self.work, self.processes, self.bed = args, work, processes, bed
-        # The program's HOME, XDG folders and working folder are its own, apart from the bed's,
-        # in which the compositor and the other daemons keep their state. Its cues go to ALSA's
-        # default device: the bed's PipeWire.
-        self.folders = ProgramFolders(work)
-        self.sound = bed.sound
+        super().__init__(processes, args, work, bed)
         self.player = None
         self.player_options = {}  # for Player: hide_pointer, bus
         self.user = bed.new_user()
-        self.stderr_path = os.path.join(work, "stderr.txt")
-        self.process = None
-        self.boxes_seen = []
         # The notice's size at 100 %, where a scenario checks the boxes' scale against it.
         self.notice_at_100 = None
 
@@ -287,24 +276,9 @@ class WaylandRun:
         it scales them itself."""
         return max(1.0, self.bed.x_primary()[0] / self.bed.logical_width())
 
-    def start(self):
-        with open(self.stderr_path, "w") as stderr:
-            self.process = self.processes.start([self.args.verrimot],
-                                                env=dict(self.bed.env, **self.folders.env),
-                                                cwd=self.folders.cwd, stderr=stderr)
-
-    def wait_for_box(self, what, timeout):
-        def new_boxes():
-            if self.process.poll() is not None:
-                raise Failure(f"the program ended (exit code {self.process.returncode}) "
-                              f"waiting for {what}: {self.stderr()!r}")
-            return [w for w in self.bed.find_windows(BOX_CLASS) if w not in self.boxes_seen]
-
-        found, seen = desktop.wait_for_moment(what, new_boxes, timeout)
-        title = self.bed.tool("xdotool", "getwindowname", str(found[0]))
+    def expect_box(self, window, what, others):
+        title = self.bed.tool("xdotool", "getwindowname", str(window))
         expect(title == TITLE, f"{what}: the box is titled {title!r}, not {TITLE!r}")
-        self.boxes_seen.append(found[0])
-        return found[0], seen
 
     def dismiss(self, window, what, closes=None, by="click"):
         """Clicks the box's OK button as the user. The pointer goes there first, and the click
@@ -350,40 +324,46 @@ class WaylandRun:
         options.setdefault("animate", getattr(self.bed, "animated_player", False))
         self.player = Player(self.processes, self.bed, self.work, **options)
 
-    def wait_for_end(self, timeout, what):
-        try:
-            code = self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"timed out after {timeout:g} s waiting for {what}") from None
-        return code, time.monotonic()
+    def as_user_starts(self):
+        """The last run's video closed, and its boxes' ids forgotten (a new client may get the
+        window ids of one that has gone)."""
+        if self.player is not None:
+            self.processes.stop(self.player.process)
+            self.player = None
+        self.boxes_seen.clear()
 
-    def stderr(self):
-        with open(self.stderr_path) as f:
-            return f.read()
+    def start_video(self):
+        self.start_player()
+
+    def click_point(self):
+        return self.bed.click_point()
+
+    def move_pointer(self, x, y):
+        self.user.move(x, y)
+
+    def wait_for_placement(self, what):
+        """Nothing to wait for: the beds tell where the pointer is through the player's clicks
+        and motions, which the scenarios look at."""
+
+    def wait_for_clicks(self, count, since, timeout):
+        return self.player.wait_for_clicks(count, since, timeout)
+
+    def buttons_since(self, since):
+        """The presses and releases the full-screen player received since then."""
+        return self.player.buttons(since) if self.player is not None else []
 
     def show_evidence(self, folder):
-        os.makedirs(folder, exist_ok=True)
-        for name in ("player.log", "stderr.txt"):
-            path = os.path.join(self.work, name)
-            if os.path.exists(path):
-                with open(path) as f:
-                    print(f"--- {name} ---\n{f.read()}", end="")
-        print(self.bed.logs(), end="")
+        path = os.path.join(self.work, "player.log")
+        if os.path.exists(path):
+            with open(path) as f:
+                print(f"--- player.log ---\n{f.read()}", end="")
+        super().show_evidence(folder)
 
 
 def run_scenario(processes, args, work, bed, scenario, name):
     """scenario(run) for a run of the program on bed; on a failure, its evidence is printed
     (and kept under args.artifacts/name)."""
-    run = None
-    try:
-        run = WaylandRun(processes, args, work, bed)
-        scenario(run)
-    except BaseException:
-        if run is not None:
-            run.show_evidence(os.path.join(args.artifacts, name))
-        else:
-            print(bed.logs())
-        raise
+    program_run.run_scenario(processes, args, work, bed, scenario, name, WaylandRun)
 
 
 def start_to_video(run):
@@ -584,28 +564,15 @@ def told_though_notifications_hang(processes, args, work, bed, said):
     expect(again == said, f"with a server that hangs it said {again!r}, not {said!r}")
 
 
-class SecondStart:
-    """Verrimot started once more while it runs: the new start shows its box (the box of that
-    process), and what the compositor holds (held()) stays as it was before the start; end()
-    dismisses the box, and the new start must end with code 0, having said nothing on standard
-    error, with the compositor still holding what it held. meanwhile() runs once the start is
-    made, before its box shows."""
+class HeldSecondStart(SecondStart):
+    """A second start (program_run.SecondStart) that must open nothing in the compositor: what
+    it holds (held()) stays as it was before the start, while the new start's box is open and
+    after its end."""
 
     def __init__(self, run, when, held, meanwhile=lambda: None):
-        self.run, self.held = run, held
-        self.what = f"the second start {when}"
+        self.held = held
         self.before = held()
-        self.stderr_path = os.path.join(run.work, "stderr-second.txt")
-        with open(self.stderr_path, "w") as stderr:
-            self.process = run.processes.start([run.args.verrimot],
-                                               env=dict(run.bed.env, **run.folders.env),
-                                               cwd=run.folders.cwd, stderr=stderr)
-        meanwhile()
-        self.box, _ = run.wait_for_box(f"the box of {self.what}", 30)
-        owner = run.bed.tool("xprop", "-id", str(self.box), "-notype",
-                             "_NET_WM_PID").split("=")[-1].strip()
-        expect(owner == str(self.process.pid), f"{self.what}: the new box is process "
-               f"{owner}'s, not the new start's ({self.process.pid})")
+        super().__init__(run, when, meanwhile)
         self.expect_held("while its box is open")
 
     def expect_held(self, when):
@@ -615,15 +582,7 @@ class SecondStart:
                f"it {self.before}")
 
     def end(self):
-        # Started by another process, the box's X window may get the id of a box gone before.
-        self.run.dismiss(self.box, f"the box of {self.what}")
-        self.run.boxes_seen.remove(self.box)
-        code = desktop.wait_for_exit(self.process, 15, f"{self.what} to end after its box")
-        with open(self.stderr_path) as f:
-            said = f.read()
-        print(f"{self.what}: exit code {code}, standard error {said!r}")
-        expect(code == 0, f"{self.what} ended with exit code {code}, expected 0")
-        expect(said == "", f"{self.what} wrote to standard error: {said!r}")
+        super().end()
         self.expect_held("after its end")
 
 
@@ -654,11 +613,11 @@ def second_start(run, held, ticks=3):
         desktop.wait_until("the notice to move aside",
                            lambda: run.bed.window_geometry(notice)[:2] != shown_at, 5)
 
-    SecondStart(run, "0.1 s after the first's notice showed", held, drag_notice_aside).end()
+    HeldSecondStart(run, "0.1 s after the first's notice showed", held, drag_notice_aside).end()
     expect(run.bed.window_shown(notice), "the first's notice closed")
     dismissed = run.dismiss(notice, "the first start's notice")
     time.sleep(max(0.0, dismissed + 1.3 - time.monotonic()))
-    SecondStart(run, "1.3 s after the first's notice was dismissed", held).end()
+    HeldSecondStart(run, "1.3 s after the first's notice was dismissed", held).end()
     late = time.monotonic() - dismissed
     expect(late < POINTER_PLACED - 0.5, f"the second start in the pause ended {late:.1f} s after "
            "the notice was dismissed: too late to tell the click on its box from a move")
@@ -748,38 +707,3 @@ def session_bus_killed(run, dismiss=None):
         expect(code == 0, f"the program ended with exit code {code}, expected 0")
     else:
         end_after_farewell(run, farewell)
-
-
-def signal_in_phase(run, phase, number, before=None):
-    """Starts the program, takes it to phase ("notice": the notice open; "watching": after its
-    first click, the user's video full screen; "farewell": the farewell open after a move),
-    calls before() and sends it the signal number: the program must end, killed by that signal,
-    with no click after it. Returns when it has ended. Each run starts as the user starts it,
-    before the video (the last run's video is closed first)."""
-    what = f"{signal.Signals(number).name} with {phase}"
-    if run.player is not None:
-        run.processes.stop(run.player.process)
-        run.player = None
-    run.boxes_seen.clear()  # a new client may get the window ids of one that has gone
-    run.start()
-    notice, _ = run.wait_for_box(f"{what}: the notice", 20)
-    if phase != "notice":
-        dismissed = run.dismiss(notice, f"{what}: the notice")
-        run.start_player()
-        clicks = run.player.wait_for_clicks(1, dismissed, FIRST_TICK + LATE + 3)
-        time.sleep(0.5)
-        if phase == "farewell":
-            point = run.bed.click_point()
-            run.user.move(point[0] + 1, point[1])
-            run.wait_for_box(f"{what}: the farewell", PERIOD + 2)
-        expect(clicks, f"{what}: no click")
-    if before:
-        before()
-    sent = time.monotonic()
-    run.process.send_signal(number)
-    code, _ = run.wait_for_end(3, f"{what}: the program to end")
-    print(f"{what}: exit status {code}")
-    expect(code == -number, f"{what}: exit status {code}, expected {-number} (the signal)")
-    if run.player is not None:
-        expect(not run.player.buttons(since=sent), f"{what}: clicks after the signal")
-    expect(run.stderr() == "", f"{what}: the program wrote {run.stderr()!r}")

@@ -23,9 +23,10 @@ forky and unstable):
 - wlroots makes the X sockets itself and hands them to Xwayland: the display is taken from the
   socket the compositor holds.
 
-WlrUser stands for the person at the desktop: a virtual pointer client of its own (wlr_user.cpp)
-with a pointer bound to each output, moving and clicking in an output's device pixels, and
-seeing where the compositor says the pointer is, as the program does. The bed's clients get
+The person at the desktop is a virtual pointer client of its own (wlr_user.cpp, a
+scripted_user.ScriptedUser) with a pointer bound to each output, moving and clicking in an
+output's device pixels, and seeing where the compositor says the pointer is, as the program
+does. The bed's clients get
 XDG_SESSION_TYPE=wayland and the compositor's XDG_CURRENT_DESKTOP.
 
 The bed's video output (.video, HEADLESS-1 unless a scenario says otherwise) is the one the
@@ -45,7 +46,8 @@ import subprocess
 import desktop
 from desktop import Failure, expect
 from session_bed import SessionBed
-from wayland_session import Hand, XwaylandSide
+from scripted_user import ScriptedUser
+from wayland_session import XwaylandSide
 
 MAIN_OUTPUT = "HEADLESS-1"
 DESKTOP_NAMES = {"sway": "sway", "labwc": "labwc:wlroots"}
@@ -99,7 +101,8 @@ class WlrSession(SessionBed, XwaylandSide):
         self.user = None
         if user is None:  # a bed for a refusal: nobody moves
             return
-        self.user = WlrUser(self)
+        self.user = ScriptedUser.start([self.user_program], self.env, processes,
+                                       video=lambda: self.video)
         self.outputs = self.user.outputs
         expect(MAIN_OUTPUT in self.outputs, f"the compositor made no {MAIN_OUTPUT}: "
                f"{self.outputs}")
@@ -296,70 +299,6 @@ class WlrSession(SessionBed, XwaylandSide):
         return self.user_size[0] / self.scale
 
     def new_user(self):
-        return self.user.new_hand()
-
-
-class WlrUser(Hand):
-    """The person at the desktop, moving and clicking through virtual pointers of its own, one
-    bound to each output, in that output's device pixels. .outputs maps each output's name to
-    its size; move, glide and click are on the bed's video output."""
-
-    def __init__(self, bed, process=None):
-        self.bed = bed
-        self.process = process or bed.processes.start(
-            [bed.user_program], env=bed.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT, text=True)
-        self.outputs, self.index = {}, {}
-        self._read_outputs()
-
-    def new_hand(self):
-        """The same person for another run: the bed's one user (a new virtual pointer would be
-        a second mouse)."""
-        return self
-
-    def _read_outputs(self):
-        first = self.process.stdout.readline().split()
-        if first[:1] != ["ready"]:
-            self.close()
-            raise Failure(f"the scripted user could not start: {' '.join(first)}")
-        self.outputs, self.index = {}, {}
-        for _ in range(int(first[1])):
-            _, index, name, width, height = self.process.stdout.readline().split()
-            self.outputs[name] = (int(width), int(height))
-            self.index[name] = int(index)
-
-    def refresh(self):
-        """Asks for the outputs again (after a change of the layout)."""
-        self.process.stdin.write("outputs\n")
-        self._read_outputs()
-
-    @property
-    def size(self):
-        return self.outputs[self.bed.video]
-
-    def _send(self, command):
-        """Sends command; returns when the compositor has it (the CLOCK_MONOTONIC time)."""
-        self.process.stdin.write(command + "\n")
-        answer = self.process.stdout.readline().split()
-        if answer[1:] != ["ok"]:
-            raise Failure(f"the scripted user's {command!r} failed: {' '.join(answer)}")
-        return float(answer[0])
-
-    def move_on(self, output, x, y):
-        return self._send(f"move {self.index[output]} {round(x)} {round(y)}")
-
-    def move(self, x, y):
-        return self.move_on(self.bed.video, x, y)
-
-    def where(self, output):
-        self.process.stdin.write(f"where {self.index[output]}\n")
-        answer = self.process.stdout.readline().split()
-        if answer[1:2] != ["ok"]:
-            raise Failure(f"the scripted user could not tell where the pointer is: {answer}")
-        return (int(answer[3]), int(answer[4])) if answer[2] == "at" else None
-
-    def sandbox(self, path):
-        self._send(f"sandbox {path}")
-
-    def close(self):
-        """The user stays for the bed's whole life; the bed's Processes end it."""
+        """The same person for every run: the bed's one user (a new virtual pointer would be a
+        second mouse), whom the bed's Processes end."""
+        return self.user

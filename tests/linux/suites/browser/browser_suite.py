@@ -3,24 +3,23 @@
     PYTHONPATH=tests/harness browser_suite.py SCENARIO --verrimot PATH --listener PATH
                                               --page PATH --resources DIR --artifacts DIR
 
-Each scenario runs on an Xvfb of its own, under a real EWMH window manager, with Debian's
-Chromium (found on the PATH) full screen in kiosk mode on player.html: a "video" that advances
-while it plays and a "Continue watching" prompt, every few seconds of play, that pauses it until
-its button is clicked. The page reports its state in its title, read from outside the browser
-through the window's name (xprop -spy keeps a history of it). xi_listener (tests/harness) logs the
-presses that reach the X server; its buttons are physical ones, the page's are logical.
+Each scenario runs on an X11 desktop of its own (x11_bed.py: an Xvfb with its bus and PipeWire),
+under a real EWMH window manager, with Debian's Chromium (found on the PATH) full screen in
+kiosk mode on player.html: a "video" that advances while it plays and a "Continue watching"
+prompt, every few seconds of play, that pauses it until its button is clicked. The page reports
+its state in its title, read from outside the browser through the window's name (xprop -spy
+keeps a history of it). xi_listener (tests/harness) logs the presses that reach the X server;
+its buttons are physical ones, the page's are logical.
 
 A scripted user dismisses the program's notice with an XTest Return, as a keyboard would, lets
 the ticks click several periods, then moves the pointer by one pixel and dismisses the farewell
 box the same way. The session's sound is PipeWire's, as on a Debian desktop, and the cues must
-have played whole through it (pipewire_sound.py). On a failure the screen, the title history and the logs are saved under the
-artifacts folder.
+have played whole through it (pipewire_sound.py). On a failure the screen, the title history
+and the logs are saved under the artifacts folder.
 """
 
 import argparse
 import os
-import pathlib
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -28,11 +27,10 @@ import threading
 import time
 
 import desktop
+import x11_bed
 from checks import WAIT, expect_cues
 from desktop import Failure, expect
-from pipewire_sound import PipeWireSound
-from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
-from xinput import Listener
+from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD
 
 WIDTH, HEIGHT = 1920, 1080
 TICKS = 10  # how many clicks a session watches: about 22 s of play after the first
@@ -115,39 +113,27 @@ class TitleHistory:
         return min(seen - state.at for seen, state in self.entries())
 
 
-# --- one run: Xvfb, window manager, browser, program ----------------------------------------
+# --- one run: the bed with its window manager and the browser, the program ----------------
 
 
-class BrowserRun:
+class BrowserRun(x11_bed.X11Run):
+    """The program on an X11 bed (x11_bed.X11Bed) under window_manager, with the pointer
+    mapping mapping (or the default one), and Chromium on the page once start_browser() is
+    called. A box need not have the focus here (the page is the user's to watch, the box is
+    above it): one the window manager did not make active is noted and activated, as a user's
+    click on it would."""
+
     def __init__(self, processes, args, work, window_manager, mapping):
-        self.args, self.work, self.processes = args, work, processes
-        home = os.path.join(work, "home")
-        # The session: the X server, its bus, and the window manager, the browser and the
-        # program all on both; its sound as a Debian desktop has it, PipeWire, which plays the
-        # program's cues (and the browser's sound, were there any) to an output whose monitor
-        # is recorded.
-        self.xvfb = desktop.Xvfb(processes, WIDTH, HEIGHT, log=subprocess.DEVNULL, home=home)
-        self.display = self.xvfb.display
-        self.env = desktop.login_environment(self.xvfb.env(), work, home)
-        self.sound = PipeWireSound(processes, work, self.env)
-        self.sound.start()
-        # A lasting client first: the server would reset with its last client gone.
-        self.listener = Listener(processes, args.listener, self.env,
-                                 os.path.join(work, "input.log"))
-        if mapping:
-            desktop.set_pointer_mapping(self.display, mapping)
-        self.window_manager = window_manager
-        self.wm = desktop.start_window_manager(processes, self.env, window_manager)
-        self.browser_log = open(os.path.join(work, "chromium.log"), "w")
-        self.browser = None
+        bed = x11_bed.X11Bed(processes, work, WIDTH, HEIGHT, args.listener, mapping=mapping,
+                             window_manager=window_manager)
+        bed.kept.append("titles.txt")
+        super().__init__(processes, args, work, bed)
         self.browser_window = None
         self.titles = None
-        self.stderr_path = os.path.join(work, "stderr.txt")
-        self.process = None
         self.notes = []
 
     def close(self):
-        self.browser_log.close()
+        """Nothing the run holds outlives the processes."""
 
     def note(self, text):
         """Something seen about the desktop that the suite tolerates but a reader should know."""
@@ -157,64 +143,15 @@ class BrowserRun:
     def start_browser(self):
         """Chromium in kiosk mode on the page; returns once its window is full screen, active,
         and the page reports its state."""
-        chromium = shutil.which("chromium")
-        expect(chromium is not None, "no chromium on the PATH (Debian's package chromium)")
-        argv = [chromium, "--kiosk", "--no-first-run",
-                "--user-data-dir=" + os.path.join(self.work, "chromium-profile"),
-                # Quiet on a machine without a network: no connections of its own.
-                "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--disable-quic", "--disable-default-apps",
-                "--disable-extensions", "--no-default-browser-check", "--password-store=basic",
-                "--disable-gpu",
-                # Its shared memory in /tmp: a container's /dev/shm (64 MB) is too small for it.
-                "--disable-dev-shm-usage",
-                # The page's timers run at full rate even while a box covers part of it.
-                "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-                "--disable-backgrounding-occluded-windows",
-                pathlib.Path(self.args.page).resolve().as_uri()]
-        # Chromium does not start as root with its sandbox on; users are not root.
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            argv.insert(1, "--no-sandbox")
-        self.browser = self.processes.start(argv, env=self.env, stdout=self.browser_log,
-                                            stderr=self.browser_log)
-
-        def player_window():
-            expect(self.browser.poll() is None,
-                   f"chromium ended with exit code {self.browser.returncode}")
-            out = desktop.xdotool(self.display, "search", "--onlyvisible", "--name",
-                                  "^player ", check=False)
-            return [int(w) for w in out.split()]
-
-        window = desktop.wait_until("the player page's window", player_window, 30, 0.1)[0]
-        desktop.wait_until(
-            "the browser's window to be full screen and active",
-            lambda: desktop.window_geometry(self.display, window) == (0, 0, WIDTH, HEIGHT)
-            and "_NET_WM_STATE_FULLSCREEN" in (desktop.window_property(
-                self.display, window, "_NET_WM_STATE") or "")
-            and desktop.active_window(self.display) == window, 15, 0.1)
+        window = self.bed.start_chromium(self.args.page, "^player ")
         self.titles = TitleHistory(self.processes, self.display, window,
                                    os.path.join(self.work, "titles.txt"))
         self.browser_window = window
 
-    def start(self):
-        with open(self.stderr_path, "w") as stderr:
-            self.process = self.processes.start([self.args.verrimot], env=self.env,
-                                                stderr=stderr)
-
-    def wait_for_box(self, what, timeout, before=()):
-        found = desktop.wait_until(
-            what, lambda: [w for w in desktop.find_windows(self.display, TITLE)
-                           if w not in before], timeout, 0.05)
-        return found[0]
-
-    def expect_window_manager(self):
-        expect(self.wm.process.poll() is None, self.wm.state())
-
     def dismiss(self, box, what):
         """Presses Return as a user would once the box has the focus: an XTest key, to whichever
-        window has it. The box must be above the browser; one the window manager did not make
-        active is noted and activated, as a user's click on it would."""
-        self.expect_window_manager()
+        window has it. The box must be above the browser."""
+        self.bed.expect_window_manager()
         desktop.wait_until(f"{what} to be mapped and placed", lambda: desktop.window_shown(
             self.display, box), 15)
         time.sleep(0.3)  # the window manager's own handling of a new window
@@ -232,45 +169,15 @@ class BrowserRun:
         if active != box:
             self.note(f"{what} opened without the focus (active window {active}); activated")
             desktop.activate_window(self.display, box)
-        before = time.monotonic()
-        desktop.press_key(self.display, "Return")
-        self.listener.wait_for(f"the key that dismisses {what}", 1, "keypress", before, 15)
-        desktop.wait_for_window_gone(self.display, box, 15, f"{what} to close on Return")
-        return time.monotonic()
+        return super().dismiss(box, what)
 
     def presses(self, since=float("-inf")):
         return self.listener.events("press", since)
 
-    def stderr(self):
-        with open(self.stderr_path) as f:
-            return f.read()
-
     def save_evidence(self, folder):
-        desktop.save_screenshot(self.display, folder)
-        try:
-            state = "running" if self.process and self.process.poll() is None else (
-                f"ended with {self.process.returncode}" if self.process else "not started")
-            boxes = desktop.find_windows(self.display, TITLE)
-            stacking = desktop.stacking_order(self.display)
-            print(f"the program: {state}; {self.wm.state()}"
-                  f"; boxes titled {TITLE}: {boxes}; clients bottom to top: "
-                  f"{stacking}; active: {desktop.active_window(self.display)}; pointer at "
-                  f"{desktop.pointer_position(self.display)}")
-        except Failure as error:
-            print(f"no state of the desktop: {error}")
-        for name in ("titles.txt", "input.log", "stderr.txt", "chromium.log", "pipewire.log",
-                     "wireplumber.log", "pw-record.log"):
-            path = os.path.join(self.work, name)
-            if os.path.exists(path):
-                shutil.copy(path, folder)
-        print(f"the page's title history and the logs: {folder}")
+        self.show_evidence(folder)
         if self.titles is not None and self.titles.entries():
             print(f"the page's last title: {self.titles.latest().title}")
-        for name in ("input.log", "stderr.txt"):
-            path = os.path.join(self.work, name)
-            if os.path.exists(path):
-                with open(path) as f:
-                    print(f"--- {name} ---\n{f.read()}", end="")
 
 
 # --- checks on what the page saw ------------------------------------------------------------
@@ -349,7 +256,7 @@ def session(run):
     several prompts, a one-pixel move, farewell, the end with exit code 0, no click after."""
     run.start_browser()
     run.start()
-    notice = run.wait_for_box("the start-up notice", 30)
+    notice, _ = run.wait_for_box("the start-up notice", 30)
     dismissed = run.dismiss(notice, "the start-up notice")
     point = desktop.click_point(WIDTH, HEIGHT)
 
@@ -364,8 +271,7 @@ def session(run):
     at_move = run.titles.latest()
     moved = time.monotonic()
     desktop.move_pointer(run.display, point[0] + 1, point[1])
-    farewell = run.wait_for_box("the farewell box after the pointer moved", PERIOD + WAIT,
-                                before=(notice,))
+    farewell, _ = run.wait_for_box("the farewell box after the pointer moved", PERIOD + WAIT)
     farewell_dismissed = run.dismiss(farewell, "the farewell box")
     code = desktop.wait_for_exit(run.process, CLOSING_PAUSE + 3,
                                  "the program to end after the farewell")

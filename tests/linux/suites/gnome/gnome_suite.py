@@ -25,6 +25,7 @@ import tempfile
 import time
 
 import desktop
+import program_run
 import wayland_session
 from checks import LATE, WAIT, end_after_farewell, expect_cues, expect_own_message
 from desktop import Failure, expect
@@ -539,8 +540,9 @@ def signals(run):
         print(f"mutter's remote-desktop sessions: {held}, the user's {users}")
         expect(len(held) == len(users) + 1, "the program holds no remote-desktop session")
 
-    for phase, number in (("notice", signal.SIGHUP), ("watching", signal.SIGTERM)):
-        wayland_session.signal_in_phase(run, phase, number, before=program_has_one)
+    for phase, number in (("the notice open", signal.SIGHUP),
+                          ("watching, between two ticks", signal.SIGTERM)):
+        program_run.signal_in_phase(run, phase, number, before=program_has_one)
         desktop.wait_until(f"mutter to end the program's session after {number}",
                            lambda: run.bed.remote_desktop_sessions() == users, 5)
 

@@ -22,6 +22,7 @@ import tempfile
 import time
 
 import desktop
+import program_run
 import wayland_session
 from checks import (WAIT, ProgramFolders, end_after_farewell, expect_about, expect_cues,
                     expect_own_message)
@@ -76,9 +77,10 @@ def signals(run):
     notice open, watching between ticks, the farewell open): each time the program ends killed
     by the signal and its KWin script is gone. A SIGKILL leaves the script loaded; the next
     start removes it, loads its own under the same name and watches as ever."""
-    for phase, number in (("notice", signal.SIGINT), ("watching", signal.SIGTERM),
-                          ("farewell", signal.SIGHUP)):
-        wayland_session.signal_in_phase(run, phase, number)
+    for phase, number in (("the notice open", signal.SIGINT),
+                          ("watching, between two ticks", signal.SIGTERM),
+                          ("the farewell open", signal.SIGHUP)):
+        program_run.signal_in_phase(run, phase, number)
         expect_script_gone(run, POINTER_SCRIPT, f"after {signal.Signals(number).name}")
     run.boxes_seen.clear()
     run.start()
@@ -86,7 +88,7 @@ def signals(run):
     run.process.kill()
     run.wait_for_end(3, "the program to end on SIGKILL")
     expect(run.bed.script_loaded(POINTER_SCRIPT), "a SIGKILL left no script behind")
-    wayland_session.signal_in_phase(run, "watching", signal.SIGTERM)
+    program_run.signal_in_phase(run, "watching, between two ticks", signal.SIGTERM)
     expect_script_gone(run, POINTER_SCRIPT, "after the start that found the leftover")
 
 

@@ -1,4 +1,6 @@
-"""End-to-end scenarios of verrimot in X11 sessions, each on an Xvfb of its own.
+"""End-to-end scenarios of verrimot in X11 sessions, each on an X11 desktop of its own
+(x11_bed.py: an Xvfb, or Xorg's dummy driver for a layout of monitors, with its bus, PipeWire
+and the XInput listener, and a window manager where a scenario asks for one).
 
     PYTHONPATH=tests/harness x11_suite.py SCENARIO --verrimot PATH --listener PATH --player PATH
                                            --monitor-tool PATH --stop-after-press PATH
@@ -14,7 +16,7 @@ window stands for the video (the test player, which logs the buttons it receives
 pointer mapping), the boxes must come up centred and on top of it with the keyboard focus, and
 they are dismissed by a plain key press. Times are CLOCK_MONOTONIC seconds, the clock the
 program's pauses run on.
-On a failure the screen is saved under the artifacts folder, and the listener's log and the
+On a failure the screen and the logs are saved under the artifacts folder, and the logs and the
 program's standard error are printed.
 """
 
@@ -28,14 +30,14 @@ import time
 
 import desktop
 import sound_faults
-from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell,
-                    expect_about, expect_cues, expect_nothing_written, expect_own_message)
+import x11_bed
+from checks import (LATE, PERIOD_SLACK, WAIT, end_after_farewell, expect_about, expect_cues,
+                    expect_nothing_written, expect_own_message)
 from desktop import Failure, expect
-from pipewire_sound import PipeWireSound
+from program_run import PHASES, SecondStart, signal_in_phase
 from sound_faults import SoundFault
 from timeline import (FIRST_TICK, PERIOD, POINTER_PLACED, TITLE,
                       sessions_it_works_in)
-from xinput import Listener
 
 TICKS = 10  # how many clicks a full session watches
 
@@ -62,195 +64,29 @@ NO_XTEST = ("Verrimot cannot click on this X display: its X server has no XTest 
 # --- one run of the program -----------------------------------------------------------------
 
 
-class X11Run:
-    """An Xvfb of the given size with its session bus, its runtime folder and its sound as a
-    Debian desktop has it (PipeWire and WirePlumber, ALSA's default device PipeWire's, an output
-    whose monitor is recorded: pipewire_sound.py), a listener on it; start() starts verrimot
-    there. sound "missing" gives the program a HOME in which ALSA has no device at all. With a
-    window manager, it manages the screen and the test player shows full screen before the
-    program starts."""
+class X11Run(x11_bed.X11Run):
+    """The program on an X11 bed of the given size (x11_bed.X11Bed), with the sound sound says:
+    "pipewire", as a Debian desktop has it; "missing", a HOME in which ALSA has no device at
+    all; or one of sound_faults.FAULTS, set up for each run of the program by its scenario
+    (.fault). With a window manager, it manages the screen and the test player shows full
+    screen before the program starts (unless player is False), and each box must open on top
+    of it, centred and with the focus."""
 
     def __init__(self, processes, args, work, width, height, sound="pipewire",
                  window_manager=None, xtest=True, layout=None, player=True, dpi=None):
-        self.args, self.work, self.processes = args, work, processes
-        # The program's HOME, XDG folders and working folder are its own, apart from those of
-        # the session's other clients (the window manager keeps its state in its HOME).
-        self.folders = ProgramFolders(work)
+        bed = x11_bed.X11Bed(processes, work, width, height, args.listener, layout=layout,
+                             xtest=xtest, sound=sound not in sound_faults.FAULTS, dpi=dpi,
+                             window_manager=window_manager)
+        if window_manager and player:
+            bed.start_test_player(args.player)
+        super().__init__(processes, args, work, bed,
+                         placed=expect_on_top_centred_focused if window_manager else None)
         if sound == "missing":
             desktop.alsa_silent_home(self.folders.home)
-        # The session's own HOME, for the window manager, the X server and PipeWire.
-        home = os.path.join(work, "home")
-        self.monitor = (0, 0, width, height)
-        if layout:
-            # Monitors as a desktop has them: real RandR outputs.
-            self.xvfb = desktop.Xorg(processes, work, log=subprocess.DEVNULL, home=home)
-            self.set_layout(*layout)
-        else:
-            self.xvfb = desktop.Xvfb(processes, width, height, log=subprocess.DEVNULL, home=home,
-                                     without=() if xtest else ("XTEST",))
-        self.display = self.xvfb.display
-        self.env = desktop.login_environment(self.xvfb.env(), work, home)
-        self.sound = PipeWireSound(processes, work, self.env)
         self.fault = None
         if sound in sound_faults.FAULTS:
-            # Set up for each run of the program by its scenario.
             self.fault = SoundFault(sound, self.sound, self.folders.home,
                                     args.faulty_sound_device, work)
-        else:
-            self.sound.start()
-        if dpi:
-            # As a desktop's settings daemon says the scale to X clients.
-            set_resources(self.display, f"Xft.dpi:\t{dpi}\n")
-        self.listener = Listener(processes, args.listener, self.env,
-                                 os.path.join(work, "input.log"))
-        # The physical button a primary click is pressed with; the player sees button 1.
-        self.physical_button = 1
-        self.window_manager = window_manager
-        self.player = None
-        self.manager = window_manager and desktop.start_window_manager(processes, self.env,
-                                                                       window_manager)
-        if window_manager and player:
-            try:
-                self.player = Listener(processes, [args.player, "--fullscreen"], self.env,
-                                       os.path.join(work, "player.log"), "the test player")
-            except Failure as failure:
-                raise Failure(f"{failure} ({self.manager.state()})") from None
-            self.player_window = desktop.wait_for_window(self.display, "Test player", 30)
-            # The user's video has the focus when the program starts; a window manager need
-            # not give it to a window that maps without a user's action, so it is asked to.
-            desktop.xdotool(self.display, "windowactivate", "--sync", str(self.player_window))
-            desktop.wait_until("the full-screen player to have the focus",
-                               lambda: desktop.focused_window(self.display) == self.player_window,
-                               5)
-        self.stderr_path = os.path.join(work, "stderr.txt")
-        self.process = None
-        self.boxes_seen = []
-
-    def set_layout(self, outputs, primary):
-        """Lays the outputs out (desktop.Xorg.set_layout) and takes the monitor the program
-        must use: the primary one, or with none marked, the one at the origin."""
-        self.xvfb.set_layout(outputs, primary)
-        chosen = primary if primary is not False else next(
-            i for i, (_, _, x, y) in enumerate(outputs) if (x, y) == (0, 0))
-        width, height, x, y = outputs[chosen]
-        self.monitor = (x, y, width, height)
-        print(f"layout {outputs}, primary {primary}: the program's monitor {self.monitor}")
-
-    def start(self, **environment):
-        # A new client may get the window ids of one that has gone.
-        self.boxes_seen = []
-        self.process = self.start_another(self.stderr_path, **environment)
-
-    def start_another(self, stderr_path, **environment):
-        """Starts one more instance of the program; its Popen."""
-        with open(stderr_path, "w") as stderr:
-            return self.processes.start(
-                [self.args.verrimot], env=dict(self.env, **self.folders.env, **environment),
-                cwd=self.folders.cwd, stderr=stderr)
-
-    def wait_for_box(self, what, timeout, others=0):
-        """Waits for a box titled Verrimot that was not there before, checks that it is the
-        only one on the screen but the others boxes shown before and returns (its window, the
-        desktop.Moment it showed)."""
-
-        def new_boxes():
-            shown = desktop.find_windows(self.display, TITLE)
-            return [w for w in shown if w not in self.boxes_seen]
-
-        found, seen = desktop.wait_for_moment(what, new_boxes, timeout)
-        shown = desktop.find_windows(self.display, TITLE)
-        expect(len(shown) == 1 + others,
-               f"{what}: expected {1 + others} boxes titled {TITLE}, found {len(shown)}")
-        self.boxes_seen.append(found[0])
-        if self.window_manager:
-            expect_on_top_centred_focused(self, found[0], what)
-        return found[0], seen
-
-    def dismiss(self, window, what, by="key"):
-        """Presses Return in the box (by "click": clicks its OK button); returns when the server
-        saw the key or the button go down. Under a window manager the key goes wherever the
-        focus is, as a user's would; on a bare X server nobody gives a new window the focus, so
-        the test does."""
-        before = time.monotonic()
-        if by == "click":
-            x, y = desktop.ok_button(desktop.window_geometry(self.display, window))
-            desktop.xdotool(self.display, "mousemove", "--sync", str(x), str(y))
-            desktop.xdotool(self.display, "click", "1")
-            kind, closes = "press", "on a click on its OK button"
-        else:
-            if self.window_manager:
-                desktop.press_key(self.display)
-            else:
-                desktop.dismiss_window(self.display, window)
-            kind, closes = "keypress", "on Return"
-        done = self.listener.wait_for(f"the {by} that dismisses {what}", 1, kind, before, 15)
-        if self.player:
-            stray = self.player.events(kind, since=before)
-            expect(not stray, f"the {by} meant for {what} reached the full-screen window: {stray}")
-        desktop.wait_for_window_gone(self.display, window, 15, f"{what} to close {closes}")
-        return done[0].time
-
-    def wait_for_pointer(self, point, timeout, what):
-        """Waits for the pointer on point; returns the desktop.Moment it came there."""
-        _, moment = desktop.wait_for_moment(
-            what, lambda: desktop.pointer_position(self.display) == point, timeout, 0.01)
-        return moment
-
-    def clicks(self, since=float("-inf"), seen_by=None, button=None):
-        """(press, release) pairs of the primary button as the X server saw them (physical
-        buttons) or as seen_by, the player's log, received them (logical ones), checked to
-        alternate."""
-        log = seen_by or self.listener
-        button = button or (1 if seen_by else self.physical_button)
-        buttons = [e for e in log.events(since=since) if e.kind in ("press", "release")]
-        pairs = list(zip(buttons[0::2], buttons[1::2]))
-        for press, release in pairs:
-            if (press.kind, press.code, release.kind, release.code) != (
-                    "press", button, "release", button):
-                raise Failure(f"expected presses of button {button} each followed by its "
-                              f"release: {buttons}")
-        return pairs
-
-    def peak_rss(self):
-        """The program's peak resident set so far in KiB (VmHWM), or None once it has ended.
-        Not wait4's ru_maxrss: that also counts the test's own Python, from which the child
-        was forked before it became the program."""
-        try:
-            with open(f"/proc/{self.process.pid}/status") as status:
-                for line in status:
-                    if line.startswith("VmHWM:"):
-                        return int(line.split()[1])
-        except OSError:
-            pass
-        return None
-
-    def wait_for_end(self, timeout, what):
-        """Waits for the program to end: (exit code, when it ended). Prints the peak RSS last
-        seen before the end."""
-        deadline = time.monotonic() + timeout
-        peak = None
-        while True:
-            peak = self.peak_rss() or peak
-            if self.process.poll() is not None:
-                if peak is not None:
-                    print(f"peak RSS of the program: {peak / 1024:.1f} MiB")
-                return self.process.returncode, time.monotonic()
-            if time.monotonic() >= deadline:
-                raise Failure(f"timed out after {timeout:g} s waiting for {what}")
-            time.sleep(0.005)
-
-    def stderr(self):
-        with open(self.stderr_path) as f:
-            return f.read()
-
-    def show_evidence(self, folder):
-        desktop.save_screenshot(self.display, folder)
-        for name in ("input.log", "player.log", "stderr.txt", "pipewire.log", "wireplumber.log",
-                     "pw-record.log"):
-            path = os.path.join(self.work, name)
-            if os.path.exists(path):
-                with open(path) as f:
-                    print(f"--- {name} ---\n{f.read()}", end="")
 
 
 # --- checks ---------------------------------------------------------------------------------
@@ -311,12 +147,6 @@ def expect_on_monitor(run, window, what):
            and y + height + bottom <= my + mh,
            f"{what} ({width} x {height} at {x},{y}, frame {left},{right},{top},{bottom}) is not "
            f"wholly on the monitor {run.monitor}")
-
-
-def set_resources(display, text):
-    """Sets the X resources (RESOURCE_MANAGER), as xrdb would."""
-    subprocess.run(["xprop", "-display", display, "-root", "-f", "RESOURCE_MANAGER", "8s",
-                    "-set", "RESOURCE_MANAGER", text], check=True, timeout=desktop.TOOL_TIMEOUT)
 
 
 def expect_player_saw(run, pairs, point, since=float("-inf")):
@@ -657,7 +487,7 @@ def layout(run, width, height, outputs, primary, change=None):
     expect_clicks_at(run.clicks(), point)
     time.sleep(0.5)
     changed = time.monotonic()
-    run.set_layout(*change)
+    run.bed.set_layout(*change)
     farewell, shown = run.wait_for_box("the farewell box after the layout changed",
                                        PERIOD + WAIT)
     expect((shown - changed).after <= PERIOD + LATE, f"the farewell came {shown - changed} "
@@ -699,7 +529,7 @@ def box_scales(run, width, height):
     cases = [("GDK_SCALE 2", 96, {"GDK_SCALE": "2"}, 2.0), ("Xft.dpi 144", 144, {}, 1.5),
              ("Xft.dpi 192", 192, {}, 2.0)]
     for name, dpi, environment, scale in cases:
-        set_resources(run.display, f"Xft.dpi:\t{dpi}\n")
+        x11_bed.set_resources(run.display, f"Xft.dpi:\t{dpi}\n")
         box, box_width, box_height = notice_size(run, environment, name)
         desktop.expect_scaled((box_width, box_height), (base_width, base_height), scale,
                               f"{name}: the notice")
@@ -774,7 +604,7 @@ def runtime_error(run, width, height):
     """An absurd Xft.dpi makes twips per pixel 0, so measuring the screen fails right after
     the notice: the error box shows at once, and after it the process ends with exit code 1,
     having neither placed the pointer, nor clicked, nor played anything."""
-    set_resources(run.display, "Xft.dpi:\t1e300\n")
+    x11_bed.set_resources(run.display, "Xft.dpi:\t1e300\n")
     run.start()
     notice, _ = run.wait_for_box("the start-up notice", 30)
     desktop.move_pointer(run.display, 10, 10)
@@ -850,30 +680,14 @@ def expect_no_display(args, name, env, reason):
 
 
 def expect_second_start(run, when, others=0, pointer_still=False, **environment):
-    """Verrimot started once more while it runs (in environment): the new start shows its box
-    (the box of that process) beside the others boxes shown, and ends with code 0 once it is
-    dismissed, having said nothing on standard error; with pointer_still, the pointer has not
-    moved meanwhile."""
-    what = f"the second start {when}"
+    """Verrimot started once more while it runs (program_run.SecondStart, in environment,
+    beside the others boxes shown); with pointer_still, the pointer has not moved meanwhile."""
     pointer = desktop.pointer_position(run.display)
-    stderr_path = os.path.join(run.work, "stderr-second.txt")
-    second = run.start_another(stderr_path, **environment)
-    box, _ = run.wait_for_box(f"the box of {what}", 30, others=others)
-    owner = desktop.window_property(run.display, box, "_NET_WM_PID")
-    expect(owner == str(second.pid), f"{what}: the new box is process {owner}'s, not the new "
-           f"start's ({second.pid})")
-    run.dismiss(box, f"the box of {what}")
-    code = desktop.wait_for_exit(second, 15, f"{what} to end after its box")
-    # A later client may get the window ids of this one.
-    run.boxes_seen.remove(box)
-    with open(stderr_path) as f:
-        said = f.read()
-    print(f"{what}: exit code {code}, standard error {said!r}")
-    expect(code == 0, f"{what} ended with exit code {code}, expected 0")
-    expect(said == "", f"{what} wrote to standard error: {said!r}")
+    SecondStart(run, when, others=others, **environment).end()
     if pointer_still:
         now = desktop.pointer_position(run.display)
-        expect(now == pointer, f"{what}: the pointer moved from {pointer} to {now}")
+        expect(now == pointer, f"the second start {when}: the pointer moved from {pointer} to "
+               f"{now}")
 
 
 def expect_answers_meanwhile(run):
@@ -1007,62 +821,13 @@ def after_sigkill(run, width, height):
     expect(not run.clicks(since=moved), f"clicks after the pointer moved: {run.clicks(moved)}")
 
 
-# Phases of a run that differ in what is set up when an ending signal comes: a box and its loop,
-# a pause with nothing shown, a pause with the activation cue's thread playing, the timer
-# between ticks, the farewell's loop, the closing pause with the deactivation cue playing.
-SIGNAL_PHASES = [
-    ("the notice open", signal.SIGHUP),
-    ("the five-second pause", signal.SIGINT),
-    ("the one-second pause, the cue playing", signal.SIGTERM),
-    ("watching, between two ticks", signal.SIGTERM),
-    ("the farewell open", signal.SIGINT),
-    ("the closing pause, the cue playing", signal.SIGHUP),
-]
-
-
-def reach_phase(run, phase, point):
-    """Starts the program and takes it to phase (an index of SIGNAL_PHASES)."""
-    if desktop.pointer_position(run.display) != (10, 10):
-        desktop.move_pointer(run.display, 10, 10)
-    run.start()
-    notice, _ = run.wait_for_box("the notice", 15)
-    if phase == 0:
-        return
-    dismissed = run.dismiss(notice, "the notice")
-    if phase == 1:
-        time.sleep(1)
-        return
-    run.wait_for_pointer(point, 5 + LATE + 1, "the pointer on the click point")
-    if phase == 2:
-        time.sleep(0.3)
-        return
-    run.listener.wait_for("the first click", 1, "release", dismissed, FIRST_TICK + LATE + 2)
-    time.sleep(0.5)
-    if phase == 3:
-        return
-    desktop.move_pointer(run.display, point[0] + 1, point[1])
-    farewell, _ = run.wait_for_box("the farewell", PERIOD + 2)
-    if phase == 4:
-        return
-    run.dismiss(farewell, "the farewell")
-    time.sleep(0.5)
-
-
 def signals(run, width, height):
-    """SIGTERM, SIGINT and SIGHUP in each phase of a run: the program ends at once, killed by
-    that very signal (the status a parent or a session manager reads), having written nothing,
-    and no click comes after the signal."""
-    point = desktop.click_point(width, height)
-    for phase, (name, number) in enumerate(SIGNAL_PHASES):
-        what = f"{signal.Signals(number).name} with {name}"
-        reach_phase(run, phase, point)
-        sent = time.monotonic()
-        run.process.send_signal(number)
-        code, ended = run.wait_for_end(3, f"{what}: the program to end")
-        print(f"{what}: exit status {code}, {ended - sent:.3f} s after the signal")
-        expect(code == -number, f"{what}: exit status {code}, expected {-number} (the signal)")
-        expect(run.stderr() == "", f"{what}: the program wrote {run.stderr()!r}")
-        expect(not run.clicks(since=sent), f"{what}: clicks after the signal")
+    """SIGTERM, SIGINT and SIGHUP in each phase of a run (program_run.PHASES): the program ends
+    at once, killed by that very signal (the status a parent or a session manager reads),
+    having written nothing, and no click comes after the signal."""
+    for phase, number in zip(PHASES, (signal.SIGHUP, signal.SIGINT, signal.SIGTERM,
+                                      signal.SIGTERM, signal.SIGINT, signal.SIGHUP)):
+        signal_in_phase(run, phase, number)
 
 
 def press_held(run, width, height):
@@ -1099,7 +864,7 @@ def x_server_gone(run, width, height):
     at once, without spinning."""
     dismissed, point = start_to_click_point(run, (0, 0, width, height))
     run.listener.wait_for("two clicks", 2, "release", dismissed, FIRST_TICK + PERIOD + LATE + 2)
-    run.processes.stop(run.xvfb.process)
+    run.processes.stop(run.bed.server.process)
     code, _ = run.wait_for_end(5, "the program to end after its X server went")
     print(f"exit code {code}, standard error {run.stderr()!r}")
     expect(code == 1, f"exit code {code}, expected 1")
