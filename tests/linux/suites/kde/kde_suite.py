@@ -30,7 +30,7 @@ from kde_bed import KdeSession
 from notification_server import NotificationServer
 from odd_paths import GRANTABLE, copy_at
 from timeline import FIRST_TICK, PERIOD, TITLE, no_xwayland, sessions_it_works_in
-from wayland_session import (BOX_CLASS, Player, WaylandRun, expect_clicks, first_click,
+from wayland_session import (BOX_CLASS, Player, expect_clicks, first_click,
                              parse_scale_row, run_scenario, start_to_video, watched_session)
 
 # The plugin name of the program's KWin script.
@@ -128,10 +128,15 @@ def no_grant(args, work, processes):
     since the box shows it."""
     bed = KdeSession(processes, work, args.user)
     notifications = NotificationServer(processes, bed.env, work)
-    run = WaylandRun(processes, args, work, bed)
-    run.player = Player(processes, bed, work, motion=True)
+    run_scenario(processes, args, work, bed,
+                 lambda run: refused_for_want_of_the_grant(run, notifications), "no-grant")
+
+
+def refused_for_want_of_the_grant(run, notifications):
+    run.player = Player(run.processes, run.bed, run.work, motion=True, until_active=True)
     run.start()
     box, _ = run.wait_for_box("the error box", 30)
+    print(f"{time.clock_gettime(time.CLOCK_MONOTONIC):.6f} the error box shows")
     run.dismiss(box, "the error box")
     code, _ = run.wait_for_end(15, "the program to end after its error box")
     print(f"exit code {code}, standard error {run.stderr()!r}")
