@@ -13,15 +13,14 @@ into the bed's HOME for the executable under test, as verrimot --allow-on-kde wr
 the scenario means its absence. Times are CLOCK_MONOTONIC seconds.
 """
 
-import argparse
 import os
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
 import desktop
+import suite
 import wayland_session
 from checks import (WAIT, ProgramFolders, end_after_farewell, expect_about, expect_cues,
                     expect_own_message)
@@ -313,31 +312,27 @@ def scenario_named(name):
     return first_click, {"size": size, "scale": scale}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario")
-    for option in ("--verrimot", "--user", "--resources", "--artifacts"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
+# The CTest rows: every scenario, and the first click at a few of the scales KWin allows (5 %
+# steps, 105 to 300 %), at three resolutions: tools/scale_sweep.py goes through all of them. A
+# session takes about 20 s.
+TABLE = suite.rows(*SCENARIOS, *OTHERS,
+                   "first-click-1920x1080-105", "first-click-2560x1440-125",
+                   "first-click-2560x1440-175", "first-click-3840x2160-225",
+                   "first-click-3840x2160-300")
 
-    with tempfile.TemporaryDirectory(prefix="verrimot-kde-") as work:
-        with desktop.Processes() as processes:
-            if args.scenario in OTHERS:
-                OTHERS[args.scenario](args, work, processes)
-            else:
-                scenario, options = scenario_named(args.scenario)
-                bed = KdeSession(processes, work, args.user, grants=[args.verrimot],
-                                 size=options.get("size", (1920, 1080)))
-                if "scale" in options:
-                    bed.set_scale(options["scale"])
-                run_scenario(processes, args, work, bed, scenario, args.scenario)
-    print("passed")
+
+def run(args, work, processes):
+    if args.scenario in OTHERS:
+        OTHERS[args.scenario](args, work, processes)
+        return
+    scenario, options = scenario_named(args.scenario)
+    bed = KdeSession(processes, work, args.user, grants=[args.verrimot],
+                     size=options.get("size", (1920, 1080)))
+    if "scale" in options:
+        bed.set_scale(options["scale"])
+    run_scenario(processes, args, work, bed, scenario, args.scenario)
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    suite.main(__doc__, TABLE, run, ("--verrimot", "--user", "--resources", "--artifacts"),
+               prefix="verrimot-kde-", suite="kde")

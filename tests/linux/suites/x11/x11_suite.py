@@ -18,15 +18,13 @@ On a failure the screen is saved under the artifacts folder, and the listener's 
 program's standard error are printed.
 """
 
-import argparse
 import os
 import signal
 import subprocess
-import sys
-import tempfile
 import time
 
 import desktop
+import suite
 import sound_faults
 from checks import (LATE, PERIOD_SLACK, WAIT, ProgramFolders, end_after_farewell,
                     expect_about, expect_cues, expect_nothing_written, expect_own_message)
@@ -1167,40 +1165,34 @@ WINDOW_MANAGER_OF = {
 WITHOUT_PLAYER = {"small-screen", *LAYOUTS}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=[*SCENARIOS, "no-display"])
-    for option in ("--verrimot", "--listener", "--player", "--monitor-tool", "--stop-after-press",
-                   "--faulty-sound-device", "--resources", "--artifacts"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
+# The CTest rows: a whole session takes about 40 s.
+TABLE = suite.rows(*SCENARIOS, "no-display")
 
-    with tempfile.TemporaryDirectory(prefix="verrimot-x11-") as work:
-        if args.scenario == "no-display":
-            no_display(args, work)
-        else:
-            scenario, width, height, *extra = SCENARIOS[args.scenario]
-            with desktop.Processes() as processes:
-                run = X11Run(processes, args, work, width, height,
-                          sound=("missing" if scenario is no_sound_device else
-                                 args.scenario[len("sound-"):] if scenario is sound_fault
-                                 else "pipewire"),
-                          xtest=scenario is not no_xtest,
-                          window_manager=WINDOW_MANAGER_OF.get(args.scenario),
-                          layout=extra[:2] if scenario is layout else None,
-                          player=args.scenario not in WITHOUT_PLAYER)
-                try:
-                    scenario(run, width, height, *extra)
-                except BaseException:
-                    run.show_evidence(os.path.join(args.artifacts, args.scenario))
-                    raise
-    print("passed")
+
+def run(args, work, processes):
+    if args.scenario == "no-display":
+        no_display(args, work)
+        return
+    if args.scenario not in SCENARIOS:
+        raise Failure(f"no scenario {args.scenario}")
+    scenario, width, height, *extra = SCENARIOS[args.scenario]
+    run = X11Run(processes, args, work, width, height,
+                 sound=("missing" if scenario is no_sound_device else
+                        args.scenario[len("sound-"):] if scenario is sound_fault
+                        else "pipewire"),
+                 xtest=scenario is not no_xtest,
+                 window_manager=WINDOW_MANAGER_OF.get(args.scenario),
+                 layout=extra[:2] if scenario is layout else None,
+                 player=args.scenario not in WITHOUT_PLAYER)
+    try:
+        scenario(run, width, height, *extra)
+    except BaseException:
+        run.show_evidence(os.path.join(args.artifacts, args.scenario))
+        raise
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    suite.main(__doc__, TABLE, run,
+               ("--verrimot", "--listener", "--player", "--monitor-tool", "--stop-after-press",
+                "--faulty-sound-device", "--resources", "--artifacts"),
+               prefix="verrimot-x11-", suite="x11")
