@@ -790,36 +790,69 @@ def runtime_error(run, width, height):
     expect(run.stderr() == "", f"the program wrote to standard error: {run.stderr()!r}")
 
 
-def free_display_number(after=5999):
-    """A display number no X server here uses (high, where -displayfd never looks), by its
-    socket in the file system or its abstract one."""
-    with open("/proc/net/unix") as sockets:
-        listening = {line.split()[-1] for line in sockets if len(line.split()) >= 8}
-    for number in range(after + 1, 7000):
-        paths = (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")
-        if not any(os.path.exists(p) for p in paths) and \
-                f"@/tmp/.X11-unix/X{number}" not in listening:
-            return number
-    raise Failure("no free display number between 6000 and 6999")
+class ReservedDisplay:
+    """A display number no X server here uses, nor takes while it is held: its lock file made as
+    X servers make theirs, exclusively, so that two tests running at once never get the same one,
+    and no X server listening on it, by its socket in the file system or its abstract one. High,
+    where -displayfd never looks. silent: a listener on its abstract socket that accepts and
+    never answers (desktop.SilentListener), bound before the number is taken. Use as a context
+    manager; .display is e.g. ":6001"."""
+
+    def __init__(self, after=5999, silent=False):
+        self.listener = None
+        for number in range(after + 1, 7000):
+            lock = f"/tmp/.X{number}-lock"
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            with os.fdopen(fd, "w") as f:
+                f.write(f"{os.getpid():10d}\n")  # a live owner, as an X server writes it
+            if not self._listening(number):
+                try:
+                    if silent:
+                        self.listener = desktop.SilentListener(f"@/tmp/.X11-unix/X{number}")
+                    self.number, self.lock = number, lock
+                    self.display = f":{number}"
+                    return
+                except OSError:
+                    pass  # bound meanwhile by a server of another file system's /tmp
+            os.unlink(lock)
+        raise Failure("no free display number between 6000 and 6999")
+
+    @staticmethod
+    def _listening(number):
+        with open("/proc/net/unix") as sockets:
+            listening = {line.split()[-1] for line in sockets if len(line.split()) >= 8}
+        return (os.path.exists(f"/tmp/.X11-unix/X{number}")
+                or f"@/tmp/.X11-unix/X{number}" in listening)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.listener is not None:
+            self.listener.socket.close()
+        os.unlink(self.lock)
+        return False
 
 
 def no_display(args, work):
     """Without an X display the program says so on standard error and ends with exit code 1;
     so it does, within its time limit, when the display is there but never answers (a socket
     that accepts the connection and says nothing, as an Xwayland that hangs as it starts)."""
-    unused = f":{free_display_number()}"
-    silent_number = free_display_number(after=int(unused[1:]))
-    silent = f":{silent_number}"
-    base = dict(desktop.clean_environment(), HOME=work, DBUS_SESSION_BUS_ADDRESS="disabled:")
-    cases = [
-        ("DISPLAY unset", {}, "DISPLAY is not set"),
-        ("no server on DISPLAY", {"DISPLAY": unused}, f"cannot open display '{unused}'"),
-        # A Wayland session without Xwayland: there is no display for a box.
-        ("a Wayland session only", {"WAYLAND_DISPLAY": "wayland-0"}, None),
-        ("a display that never answers", {"DISPLAY": silent},
-         f"Verrimot cannot start: its X display '{silent}' did not answer within 10 seconds."),
-    ]
-    with desktop.SilentListener(f"@/tmp/.X11-unix/X{silent_number}"):
+    with ReservedDisplay() as nothing, ReservedDisplay(silent=True) as silent:
+        unused = nothing.display
+        base = dict(desktop.clean_environment(), HOME=work, DBUS_SESSION_BUS_ADDRESS="disabled:")
+        cases = [
+            ("DISPLAY unset", {}, "DISPLAY is not set"),
+            ("no server on DISPLAY", {"DISPLAY": unused}, f"cannot open display '{unused}'"),
+            # A Wayland session without Xwayland: there is no display for a box.
+            ("a Wayland session only", {"WAYLAND_DISPLAY": "wayland-0"}, None),
+            ("a display that never answers", {"DISPLAY": silent.display},
+             f"Verrimot cannot start: its X display '{silent.display}' did not answer within 10 "
+             "seconds."),
+        ]
         for name, extra, reason in cases:
             expect_no_display(args, name, dict(base, **extra), reason)
 
