@@ -9,8 +9,8 @@ manager, the player, the browser and the program all get its address, and nothin
 bus of the machine's or of the developer's own desktop, nor on one that GLib would start by
 itself (dbus-x11's autolaunch).
 
-Used by the Wine suite (tests/wine), the Linux build's suites (tests/linux/suites: x11,
-browser, gnome, kde), the GNOME and KDE beds (gnome_bed.py, kde_bed.py) and the benchmarks.
+Used by the Wine suite (tests/wine), the Linux build's suites (tests/linux/suites), the
+Wayland beds (session_bed.py and those built on it) and the benchmarks.
 Python 3 standard library only; the X side goes through the xdotool, xprop, xmodmap and
 ImageMagick command-line tools.
 """

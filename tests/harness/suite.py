@@ -141,14 +141,17 @@ def report(name, body, work=None):
     failure (work: the folder whose logs it prints)."""
     try:
         body()
+        sys.stderr.flush()
     except Skipped as why:
         print(f"SKIPPED: {name} did not run: {why}.")
         sys.exit(SKIPPED)
     except (Failure, KeyboardInterrupt) as failure:
+        sys.stderr.flush()
         print_evidence(work)
         print(f"FAILED: {failure}" if isinstance(failure, Failure) else "FAILED: interrupted")
         sys.exit(1)
     except Exception as error:
+        sys.stderr.flush()
         print_evidence(work)
         print(f"FAILED: {type(error).__name__}: {error}")
         sys.exit(1)
@@ -156,8 +159,13 @@ def report(name, body, work=None):
 
 
 def _stopped_from_outside(signum, _frame):
-    # A SIGTERM (CTest, a developer) leaves through the teardown as a failure does.
     raise Failure(f"stopped from outside ({signal.Signals(signum).name})")
+
+
+def fail_on_sigterm():
+    """A SIGTERM (CTest, a developer) leaves through the teardown and the evidence as a failure
+    does."""
+    signal.signal(signal.SIGTERM, _stopped_from_outside)
 
 
 def main(description, table, run, options=(), add_arguments=None, prefix="verrimot-",
@@ -182,7 +190,7 @@ def main(description, table, run, options=(), add_arguments=None, prefix="verrim
         add_arguments(parser)
     args = parser.parse_args()
     name = f"{suite}.{args.scenario}" if suite else args.scenario
-    signal.signal(signal.SIGTERM, _stopped_from_outside)
+    fail_on_sigterm()
     with tempfile.TemporaryDirectory(prefix=prefix) as work:
         def body():
             with Deadline(name, args.time_limit) as deadline, desktop.Processes() as processes:

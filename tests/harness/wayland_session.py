@@ -1,4 +1,4 @@
-"""What the Wayland beds (gnome_bed.py, kde_bed.py) share: the X side of a session (the
+"""What the Wayland beds (gnome_bed.py, kde_bed.py, wlr_bed.py) share: the X side of a session (the
 program's boxes are Xwayland windows), the full-screen native Wayland player, and a run of the
 program on a bed with the player and the user.
 
