@@ -1,7 +1,7 @@
-# verrimot_desktop_suite(SUITE SCRIPT script PYTHON python ARGS args...): one CTest test, SUITE.NAME,
-# for each row of an end-to-end suite's table, which the suite prints with --list at configure
-# time ("NAME TIMEOUT" a line, tests/harness/suite.py), so that a scenario is named once, in its
-# suite. Each test runs `python script NAME args... --time-limit TIMEOUT`: the suite ends itself
+# verrimot_desktop_suite(SUITE SCRIPT script PYTHON python ARGS args...): one CTest test,
+# SUITE.NAME, for each row of an end-to-end suite's table, which the suite prints with --list at
+# configure time ("NAME TIMEOUT" a line, tests/harness/suite.py), so that a scenario is named
+# once, in its suite. Each test runs `python script NAME args... --time-limit TIMEOUT`: the suite ends itself
 # with its evidence before CTest's TIMEOUT would kill it without any.
 #
 # Each row holds one desktop session, of which CTest runs VERRIMOT_DESKTOP_SESSIONS at a time

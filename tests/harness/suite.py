@@ -22,6 +22,7 @@ import argparse
 import dataclasses
 import faulthandler
 import os
+import shutil
 import signal
 import sys
 import tempfile
@@ -69,14 +70,17 @@ def _on_alarm(soft, limit):
     return handler
 
 
-def _hard_end(what, limit):
+def _hard_end(what, limit, work):
     """Ends the process when the scenario keeps its thread past the soft limit: a failure
     CTest would otherwise report as a bare timeout, with none of the evidence."""
-    print(f"\nFAILED: {what} did not end within {limit:g} s and did not give its thread back; "
-          "the stacks of its threads:", flush=True)
+    print(f"\n--- {what} did not end within {limit:g} s and did not give its thread back; the "
+          "stacks of its threads ---", flush=True)
     faulthandler.dump_traceback(file=sys.stdout, all_threads=True)
-    sys.stdout.flush()
     desktop.Processes.kill_everything()
+    print_logs(work)
+    print(f"FAILED: {what} did not end within {limit:g} s", flush=True)
+    if work is not None:
+        shutil.rmtree(work, ignore_errors=True)
     os._exit(1)
 
 
@@ -84,8 +88,8 @@ class Deadline:
     """The time limit of a run: limit seconds from now, or none (None). Used as a context
     manager around the scenario."""
 
-    def __init__(self, what, limit):
-        self.what, self.limit = what, limit
+    def __init__(self, what, limit, work=None):
+        self.what, self.limit, self.work = what, limit, work
         self._timer = None
 
     def __enter__(self):
@@ -94,7 +98,7 @@ class Deadline:
             signal.signal(signal.SIGALRM, _on_alarm(soft, self.limit))
             signal.setitimer(signal.ITIMER_REAL, soft)
             self._timer = threading.Timer(max(soft + 1, self.limit - HARD_MARGIN), _hard_end,
-                                          (self.what, self.limit - HARD_MARGIN))
+                                          (self.what, self.limit - HARD_MARGIN, self.work))
             self._timer.daemon = True
             self._timer.start()
         return self
@@ -117,6 +121,11 @@ def print_evidence(work):
     scenario's daemons and programs wrote into its work folder."""
     print("--- where it failed ---")
     traceback.print_exc(file=sys.stdout)
+    print_logs(work)
+
+
+def print_logs(work):
+    """The last lines of each log in the work folder."""
     if work is None or not os.path.isdir(work):
         return
     for folder, _, files in sorted(os.walk(work)):
@@ -193,7 +202,8 @@ def main(description, table, run, options=(), add_arguments=None, prefix="verrim
     fail_on_sigterm()
     with tempfile.TemporaryDirectory(prefix=prefix) as work:
         def body():
-            with Deadline(name, args.time_limit) as deadline, desktop.Processes() as processes:
+            with Deadline(name, args.time_limit, work) as deadline, \
+                    desktop.Processes() as processes:
                 try:
                     run(args, work, processes)
                 finally:
