@@ -85,7 +85,7 @@ def _hard_end(what, limit, work):
 
 
 class Deadline:
-    """The time limit of a run: limit seconds from now, or none (None). Used as a context
+    """The time limit of a run: limit seconds from now (0: none). Used as a context
     manager around the scenario."""
 
     def __init__(self, what, limit, work=None):
