@@ -230,7 +230,7 @@ private:
                 startSilentCastsAgain();
             }
         } catch (const OpenError&) {
-            // PipeWire went: no reading
+            settledInTime = false; // PipeWire went: no reading
         }
         castsAsNeeded();
         if (!settledInTime) {
