@@ -48,15 +48,17 @@ class Skipped(Exception):
 
 @dataclasses.dataclass(frozen=True)
 class Row:
-    """One scenario as CTest runs it: its name (the test is SUITE.NAME) and how many seconds it
-    may take on a busy machine (CTest's TIMEOUT)."""
+    """One scenario as CTest runs it: its name (the test is SUITE.NAME), how many seconds it
+    may take on a busy machine (CTest's TIMEOUT), and whether it runs alone, taking every
+    desktop slot: a session so heavy that a timed check of the one beside it would starve."""
     name: str
     timeout: int = 120
+    alone: bool = False
 
 
-def rows(*names, timeout=120):
-    """Rows of the same time limit."""
-    return [Row(name, timeout) for name in names]
+def rows(*names, timeout=120, alone=()):
+    """Rows of the same time limit; those named in alone run alone."""
+    return [Row(name, timeout, name in alone) for name in names]
 
 
 class TimeLimit(Failure):
@@ -182,11 +184,11 @@ def main(description, table, run, options=(), add_arguments=None, prefix="verrim
     """The entry of a suite: parses SCENARIO and the options (each of options a required
     --name; add_arguments(parser) adds the others), makes a work folder, and runs
     run(args, work, processes) for args.scenario within --time-limit, saying how it went.
-    table: the Rows for CTest (--list prints them, "NAME TIMEOUT" a line); a scenario run by
-    hand may be outside it where run() knows it (a scale the rows leave out)."""
+    table: the Rows for CTest (--list prints them, "NAME TIMEOUT alone|shared" a line); a
+    scenario run by hand may be outside it where run() knows it (a scale the rows leave out)."""
     if sys.argv[1:] == ["--list"]:
         for row in table:
-            print(row.name, row.timeout)
+            print(row.name, row.timeout, "alone" if row.alone else "shared")
         return
     parser = argparse.ArgumentParser(description=description,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)

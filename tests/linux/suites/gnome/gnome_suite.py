@@ -627,11 +627,14 @@ def scenario_named(name):
 # 175 and 225 % for a 2560x1440 and a 3840x2160 monitor (mutter 43 rounds 175 % to 1.7582 and
 # 1.7518, 225 % to 2.2018; mutter 51 offers 1.6667 and 2 or 2.5 there), with and without
 # Xwayland's native scaling: tools/scale_sweep.py goes through all of them. A session takes
-# about 25 s.
+# about 25 s. Firefox playing its video full screen runs alone: beside it, on two cores, the
+# screen casts of another session came so late that its farewell, due at the next tick, came
+# 0.7 to 1.5 s after it (gnome.primary-right, 3 of 5 runs beside it).
 TABLE = suite.rows(*SCENARIOS, *OTHERS,
                    "first-click-2560x1440-125", "first-click-2560x1440-175",
                    "first-click-3840x2160-175", "first-click-3840x2160-225",
-                   "first-click-2560x1440-175-native", "first-click-3840x2160-225-native")
+                   "first-click-2560x1440-175-native", "first-click-3840x2160-225-native",
+                   alone={"firefox-hides-the-pointer"})
 
 
 def run(args, work, processes):
