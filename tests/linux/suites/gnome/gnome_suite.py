@@ -627,14 +627,18 @@ def scenario_named(name):
 # 175 and 225 % for a 2560x1440 and a 3840x2160 monitor (mutter 43 rounds 175 % to 1.7582 and
 # 1.7518, 225 % to 2.2018; mutter 51 offers 1.6667 and 2 or 2.5 there), with and without
 # Xwayland's native scaling: tools/scale_sweep.py goes through all of them. A session takes
-# about 25 s. Firefox playing its video full screen runs alone: beside it, on two cores, the
-# screen casts of another session came so late that its farewell, due at the next tick, came
-# 0.7 to 1.5 s after it (gnome.primary-right, 3 of 5 runs beside it).
+# about 25 s. The sessions whose video plays (Firefox's, and the player that repaints as a video
+# does) run alone: mutter composes and casts every frame in software, and two of them side by
+# side on two cores made the casts so late that a farewell due at the next tick came 0.5 to 1.5
+# s after it, and a first click 1.3 s late (gnome.primary-right, other-monitor,
+# primary-switched, beside Firefox or another playing video: 6 failures in 10 runs).
 TABLE = suite.rows(*SCENARIOS, *OTHERS,
                    "first-click-2560x1440-125", "first-click-2560x1440-175",
                    "first-click-3840x2160-175", "first-click-3840x2160-225",
                    "first-click-2560x1440-175-native", "first-click-3840x2160-225-native",
-                   alone={"firefox-hides-the-pointer"})
+                   alone={"firefox-hides-the-pointer",
+                          *(name for name, (_, bed) in SCENARIOS.items()
+                            if bed.get("animated_player"))})
 
 
 def run(args, work, processes):
