@@ -19,12 +19,11 @@ import os
 import platform
 import shutil
 import subprocess
-import sys
 import tempfile
 
 import figures
 import session
-from desktop import Failure
+import suite
 
 
 def machine():
@@ -124,8 +123,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    suite.report("bench", main)

@@ -41,10 +41,10 @@ import datetime
 import os
 import shutil
 import subprocess
-import sys
 import time
 
 import desktop
+import suite
 from desktop import Failure
 from timeline import CLOSING_PAUSE, FIRST_TICK, PERIOD, TITLE
 from sampler import cpu_clock, descendants, read_status, resident_split
@@ -499,8 +499,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    suite.report("desktops", main)

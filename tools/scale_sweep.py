@@ -51,13 +51,13 @@ def rows(desktop_name, sizes, native):
 def command(desktop_name, build, name):
     suite = {"sway": "wlr", "labwc": "wlr"}.get(desktop_name, desktop_name)
     argv = ["/usr/bin/python3", os.path.join(ROOT, "tests", "linux", "suites", suite,
-                                             f"{suite}_suite.py"), name,
+                                             f"{suite}_suite.py"),
+            f"{desktop_name}.{name}" if suite == "wlr" else name,
             "--verrimot", os.path.join(build, "verrimot"),
             "--resources", os.path.join(ROOT, "resources"),
             "--artifacts", os.path.join(build, "scale-sweep", "artifacts")]
     if suite == "wlr":
-        argv += ["--compositor", desktop_name,
-                 "--user", os.path.join(build, "tests", "harness", "verrimot_wlr_user")]
+        argv += ["--user", os.path.join(build, "tests", "harness", "verrimot_wlr_user")]
     elif suite == "kde":
         argv += ["--user", os.path.join(build, "tests", "harness", "verrimot_kde_user")]
     return argv

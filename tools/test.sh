@@ -2,13 +2,18 @@
 # Builds everything and runs the whole test suite with its quality gates, as CI does:
 #   the format check and pyflakes3 over the Python scripts; the test preset's build (verrimot,
 #   Verrimot.exe through the windows preset, the unit tests and the suites' helpers) with
-#   warnings as errors; the whole suite with `ctest --preset test` (the unit tests on the
-#   simulated desktop, the asset checks, the Linux build's rules, the command line, and the
-#   end-to-end suites: Wine, X11, the browser, GNOME's and KDE Plasma's Wayland sessions); the
-#   unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer; clang-tidy and
-#   cppcheck on every source the builds compile; last, the release packages (tools/package.sh)
-#   and their checks.
+#   warnings as errors; the whole suite with `ctest --preset test` (every test of tests/, the
+#   end-to-end suites' desktop sessions two at a time: cmake/desktop_suite.cmake), bounded in
+#   time; the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer; clang-tidy
+#   and cppcheck on every source the builds compile; last, the release packages
+#   (tools/package.sh) and their checks.
 # Installs the Debian packages it lacks first (tools/setup.sh). Any failure fails the run.
+#
+# A test that hangs ends itself before its CTest TIMEOUT, saying where it was and with its
+# evidence (tests/harness/suite.py); and the whole run of the suite is bounded as well
+# (VERRIMOT_TEST_MINUTES, 60 by default): past it CTest starts no more tests and ends those still
+# running, and the summary names them, and the tests that never ran, instead of CI's job limit
+# killing the run with nothing said.
 #
 #   tools/test.sh --linux-only   the build with warnings as errors and the whole suite, without
 #                                the Windows build's suite and the LLVM gates: for the next
@@ -20,6 +25,24 @@ jobs=$(nproc)
 
 step() { printf '\n=== %s\n' "$*"; }
 
+# ctest --preset test with the whole run's bound; on a failure, the tests that never ran too.
+run_tests() {
+    local log=build/test/ctest-run.log stop code=0
+    stop=$(date -d "+${VERRIMOT_TEST_MINUTES:-60} min" +%H:%M:%S)
+    echo "(the tests stop at $stop at the latest)"
+    ctest --preset test -j "$jobs" --stop-time "$stop" "$@" 2>&1 | tee "$log" || code=$?
+    if [ "$code" -ne 0 ]; then
+        # CTest leaves the tests it did not start before the stop time out of its summary.
+        ctest --preset test -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p' | sort >"$log.all"
+        sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*/\1/p' "$log" | sort >"$log.done"
+        if comm -23 "$log.all" "$log.done" | grep -q .; then
+            echo "These tests did not run (the stop time came first):"
+            comm -23 "$log.all" "$log.done" | sed 's/^/\t/'
+        fi
+    fi
+    return "$code"
+}
+
 step "Packages"
 bash tools/setup.sh
 
@@ -30,7 +53,7 @@ if [ "${1:-}" = --linux-only ]; then
     cmake --preset test -DVERRIMOT_WINDOWS_SUITE=OFF >/dev/null
     cmake --build --preset test -j "$jobs"
     step "Tests (the Windows build's aside)"
-    ctest --preset test -j "$jobs"
+    run_tests
     step "All passed (the Linux build only)"
     exit 0
 fi
@@ -54,7 +77,7 @@ cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 
 step "Tests"
-ctest --preset test -j "$jobs"
+run_tests
 
 step "Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset sanitize >/dev/null

@@ -106,6 +106,9 @@ class Processes:
     its children too (wine's loader, a toolkit's helpers) and nothing else on the machine.
     Use as a context manager: leaving it stops whatever still runs, newest first."""
 
+    # Every process any Processes started and has not stopped, for kill_everything().
+    _live = set()
+
     def __init__(self):
         self._started = []
 
@@ -134,6 +137,7 @@ class Processes:
             start_new_session=True,
         )
         self._started.append(process)
+        Processes._live.add(process)
         return process
 
     def stop(self, process, grace=3.0):
@@ -154,10 +158,21 @@ class Processes:
             break
         if process in self._started:
             self._started.remove(process)
+        Processes._live.discard(process)
 
     def stop_all(self):
         for process in reversed(list(self._started)):
             self.stop(process)
+
+    @classmethod
+    def kill_everything(cls):
+        """Kills the sessions of every process still running that any Processes started: the
+        last resort of a run that must end now (tests/harness/suite.py)."""
+        for process in list(cls._live):
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
 
 
 def cpu_seconds(pid):

@@ -99,6 +99,10 @@ def main():
     window.connect("button-press-event", on_button)
     window.connect("button-release-event", on_button)
     window.connect("configure-event", on_configure)
+    # Whether the compositor has made it the active window, which a box opening over it must
+    # take from it.
+    window.connect("focus-in-event", lambda *_: log("focus", "in") and False)
+    window.connect("focus-out-event", lambda *_: log("focus", "out") and False)
     if "--animate" in sys.argv[1:]:
         started = time.monotonic()
 

@@ -94,6 +94,28 @@ class XwaylandSide:
         out = self.tool("xdotool", "search", "--onlyvisible", "--name", ".*", check=False)
         return window in (int(w) for w in out.split())
 
+    def boxes_evidence(self, boxes):
+        """What the X side tells of the boxes for a failure: where each one is, what the window
+        manager made of it (its states, the active window), and where Xwayland sees the
+        pointer."""
+        lines = []
+        for window in boxes:
+            try:
+                lines.append(f"box {window}: at {self.window_geometry(window)}, "
+                             f"shown {self.window_shown(window)}; " + "; ".join(
+                                 self.tool("xprop", "-id", str(window), "WM_STATE",
+                                           "_NET_WM_STATE", "_NET_WM_USER_TIME",
+                                           check=False).splitlines()))
+            except Failure as failure:
+                lines.append(f"box {window}: {failure}")
+        for argv in (["xprop", "-root", "_NET_ACTIVE_WINDOW"],
+                     ["xdotool", "getmouselocation"], ["xwininfo", "-root", "-children"]):
+            try:
+                lines.append(f"{' '.join(argv)}: " + self.tool(*argv, check=False))
+            except Failure as failure:
+                lines.append(str(failure))
+        return "--- the X side ---\n" + "\n".join(lines) + "\n"
+
     def window_geometry(self, window):
         """(x, y, width, height) of an X window on the screen. From xwininfo: xdotool's
         getwindowgeometry adds the window manager's frame offset twice under mutter."""
@@ -203,12 +225,15 @@ class Player(ButtonLog):
     it too)."""
 
     def __init__(self, processes, bed, work, motion=False, hide_pointer=False, bus=True,
-                 animate=False, monitor_at=None, windowed=False):
+                 animate=False, monitor_at=None, windowed=False, until_active=False):
         """hide_pointer: hides the pointer as streaming players do (wayland_player.py); bus:
         False for a player that does not use the session bus (GTK ends with its bus, where
         a browser would not); animate: repaints as a playing video does; monitor_at: (x, y) of
         the desktop's logical layout, full screen on the monitor there; windowed: not full
-        screen."""
+        screen. until_active: returns only once the compositor has made it the active window,
+        as a video is before the program starts over it: a busy KWin activates a new window
+        up to half a second after its full-screen size, and then puts it above a box that
+        opened meanwhile."""
         self.log_path = os.path.join(work, "player.log")
         env = dict(bed.env, GDK_BACKEND="wayland")
         if not bus:
@@ -223,6 +248,14 @@ class Player(ButtonLog):
             self.process = processes.start(argv, env=env, stdout=log, stderr=subprocess.STDOUT)
         self.width, self.height = desktop.wait_until(
             "the player to cover the monitor", self._size, 30)
+        if until_active:
+            desktop.wait_until("the player to be the active window (its keyboard focus)",
+                               self.active, 30)
+
+    def active(self):
+        """Whether the player has the keyboard focus, as the active window has it."""
+        focus = [f[2] for f in self._lines() if len(f) == 3 and f[1] == "focus"]
+        return bool(focus) and focus[-1] == "in"
 
     def _lines(self):
         with open(self.log_path) as log:

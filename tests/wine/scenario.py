@@ -53,6 +53,7 @@ import threading
 import time
 
 import desktop
+import suite
 from desktop import Failure, expect
 from timeline import (ALREADY_RUNNING, CLOSING_PAUSE, FAREWELL, FIRST_TICK, NOTICE, PERIOD,
                       POINTER_PLACED)
@@ -706,19 +707,21 @@ def main():
     parser.add_argument("--grabber",
                         help="tests/wine/grab_pointer.c built: another program's grab around "
                              "the placement")
+    parser.add_argument("--time-limit", type=float, default=0,
+                        help="seconds the run may take (CTest's TIMEOUT; none by default)")
     options = parser.parse_args()
     # How many boxes the player has seen, and how many cues were captured, before this run's.
     options.boxes, options.cues = 0, 0
-    # Stopped from outside (SIGTERM): leave through the teardown all the same.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: stopped from outside"))
-    try:
-        run(options)
-    except Failure as failure:
-        print("\n".join(measured), file=sys.stderr)
-        print(f"FAIL: {failure}", file=sys.stderr)
-        sys.exit(1)
-    print("\n".join(measured))
-    print(f"PASS: {options.name}")
+    suite.fail_on_sigterm()
+
+    def body():
+        with suite.Deadline(f"wine.{options.name}", options.time_limit):
+            try:
+                run(options)
+            finally:
+                print("\n".join(measured), file=sys.stderr)
+
+    suite.report(f"wine.{options.name}", body)
 
 
 if __name__ == "__main__":

@@ -18,15 +18,13 @@ have played whole through it (pipewire_sound.py). On a failure the screen, the t
 and the logs are saved under the artifacts folder.
 """
 
-import argparse
 import os
 import subprocess
-import sys
-import tempfile
 import threading
 import time
 
 import desktop
+import suite
 import x11_bed
 from checks import WAIT, expect_cues
 from desktop import Failure, expect
@@ -306,31 +304,26 @@ SCENARIOS = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=SCENARIOS)
-    for option in ("--verrimot", "--listener", "--page", "--resources", "--artifacts"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
+# The CTest rows: a session takes about 40 s.
+TABLE = suite.rows(*SCENARIOS)
+
+
+def run(args, work, processes):
+    if args.scenario not in SCENARIOS:
+        raise Failure(f"no scenario {args.scenario}")
     window_manager, mapping = SCENARIOS[args.scenario]
-    with tempfile.TemporaryDirectory(prefix="verrimot-browser-") as work:
-        with desktop.Processes() as processes:
-            run = BrowserRun(processes, args, work, window_manager, mapping)
-            try:
-                session(run)
-            except BaseException:
-                run.save_evidence(os.path.join(args.artifacts, args.scenario))
-                raise
-            finally:
-                processes.stop_all()
-                run.close()
-    print("passed")
+    run = BrowserRun(processes, args, work, window_manager, mapping)
+    try:
+        session(run)
+    except BaseException:
+        run.save_evidence(os.path.join(args.artifacts, args.scenario))
+        raise
+    finally:
+        processes.stop_all()
+        run.close()
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    suite.main(__doc__, TABLE, run,
+               ("--verrimot", "--listener", "--page", "--resources", "--artifacts"),
+               prefix="verrimot-browser-", suite="browser")

@@ -16,16 +16,15 @@ session's PipeWire, as on Debian's GNOME, which plays them to an output whose mo
 recorded (pipewire_sound.py). Times are CLOCK_MONOTONIC seconds.
 """
 
-import argparse
 import os
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
 import desktop
 import program_run
+import suite
 import wayland_session
 from checks import LATE, WAIT, end_after_farewell, expect_cues, expect_own_message
 from desktop import Failure, expect
@@ -547,10 +546,8 @@ def signals(run):
                            lambda: run.bed.remote_desktop_sessions() == users, 5)
 
 
-# mutter's first release with xwayland-native-scaling, and the exit code of a scenario that
-# cannot run on this machine's mutter (the suite's CMakeLists.txt marks it skipped).
+# mutter's first release with xwayland-native-scaling; elsewhere its scenarios are skipped.
 NATIVE_SCALING_SINCE = 47
-SKIPPED = 77
 
 
 def mutter_major():
@@ -630,33 +627,36 @@ def scenario_named(name):
     return first_click_near(scale), {"monitors": (size,), "fractional": True, "native": native}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario")
-    for option in ("--verrimot", "--resources", "--artifacts"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
+# The CTest rows: every scenario, and the first click at the scales mutter offers nearest to 125,
+# 175 and 225 % for a 2560x1440 and a 3840x2160 monitor (mutter 43 rounds 175 % to 1.7582 and
+# 1.7518, 225 % to 2.2018; mutter 51 offers 1.6667 and 2 or 2.5 there), with and without
+# Xwayland's native scaling: tools/scale_sweep.py goes through all of them. A session takes
+# about 25 s. The sessions whose video plays (Firefox's, and the player that repaints as a video
+# does) run alone: mutter composes and casts every frame in software, and two of them side by
+# side on two cores made the casts so late that a farewell due at the next tick came 0.5 to 1.5
+# s after it, and a first click 1.3 s late (gnome.primary-right, other-monitor,
+# primary-switched, beside Firefox or another playing video: 6 failures in 10 runs).
+TABLE = suite.rows(*SCENARIOS, *OTHERS,
+                   "first-click-2560x1440-125", "first-click-2560x1440-175",
+                   "first-click-3840x2160-175", "first-click-3840x2160-225",
+                   "first-click-2560x1440-175-native", "first-click-3840x2160-225-native",
+                   alone={"firefox-hides-the-pointer",
+                          *(name for name, (_, bed) in SCENARIOS.items()
+                            if bed.get("animated_player"))})
 
-    with tempfile.TemporaryDirectory(prefix="verrimot-gnome-") as work:
-        with desktop.Processes() as processes:
-            if args.scenario in OTHERS:
-                OTHERS[args.scenario](args, work, processes)
-            else:
-                scenario, bed_options = scenario_named(args.scenario)
-                if bed_options.get("native") and mutter_major() < NATIVE_SCALING_SINCE:
-                    print(f"skipped: mutter {mutter_major()} has no xwayland-native-scaling "
-                          f"(it came with mutter {NATIVE_SCALING_SINCE}; Debian 13's mutter 48 "
-                          "has it)")
-                    sys.exit(SKIPPED)
-                bed = GnomeSession(processes, work, **bed_options)
-                run_scenario(processes, args, work, bed, scenario, args.scenario)
-    print("passed")
+
+def run(args, work, processes):
+    if args.scenario in OTHERS:
+        OTHERS[args.scenario](args, work, processes)
+        return
+    scenario, bed_options = scenario_named(args.scenario)
+    if bed_options.get("native") and mutter_major() < NATIVE_SCALING_SINCE:
+        raise suite.Skipped(f"mutter {mutter_major()} has no xwayland-native-scaling (it came "
+                            f"with mutter {NATIVE_SCALING_SINCE}; Debian 13's mutter 48 has it)")
+    bed = GnomeSession(processes, work, **bed_options)
+    run_scenario(processes, args, work, bed, scenario, args.scenario)
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    suite.main(__doc__, TABLE, run, ("--verrimot", "--resources", "--artifacts"),
+               prefix="verrimot-gnome-", suite="gnome")

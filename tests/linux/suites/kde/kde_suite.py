@@ -13,16 +13,15 @@ into the bed's HOME for the executable under test, as verrimot --allow-on-kde wr
 the scenario means its absence. Times are CLOCK_MONOTONIC seconds.
 """
 
-import argparse
 import os
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
 import desktop
 import program_run
+import suite
 import wayland_session
 from checks import (WAIT, ProgramFolders, end_after_farewell, expect_about, expect_cues,
                     expect_own_message)
@@ -31,7 +30,7 @@ from kde_bed import KdeSession
 from notification_server import NotificationServer
 from odd_paths import GRANTABLE, copy_at
 from timeline import FIRST_TICK, PERIOD, TITLE, no_xwayland, sessions_it_works_in
-from wayland_session import (BOX_CLASS, Player, WaylandRun, expect_clicks, first_click,
+from wayland_session import (BOX_CLASS, Player, expect_clicks, first_click,
                              parse_scale_row, run_scenario, start_to_video, watched_session)
 
 # The plugin name of the program's KWin script.
@@ -130,10 +129,15 @@ def no_grant(args, work, processes):
     since the box shows it."""
     bed = KdeSession(processes, work, args.user)
     notifications = NotificationServer(processes, bed.env, work)
-    run = WaylandRun(processes, args, work, bed)
-    run.player = Player(processes, bed, work, motion=True)
+    run_scenario(processes, args, work, bed,
+                 lambda run: refused_for_want_of_the_grant(run, notifications), "no-grant")
+
+
+def refused_for_want_of_the_grant(run, notifications):
+    run.player = Player(run.processes, run.bed, run.work, motion=True, until_active=True)
     run.start()
     box, _ = run.wait_for_box("the error box", 30)
+    print(f"{time.clock_gettime(time.CLOCK_MONOTONIC):.6f} the error box shows")
     run.dismiss(box, "the error box")
     code, _ = run.wait_for_end(15, "the program to end after its error box")
     print(f"exit code {code}, standard error {run.stderr()!r}")
@@ -310,31 +314,27 @@ def scenario_named(name):
     return first_click, {"size": size, "scale": scale}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario")
-    for option in ("--verrimot", "--user", "--resources", "--artifacts"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
+# The CTest rows: every scenario, and the first click at a few of the scales KWin allows (5 %
+# steps, 105 to 300 %), at three resolutions: tools/scale_sweep.py goes through all of them. A
+# session takes about 20 s.
+TABLE = suite.rows(*SCENARIOS, *OTHERS,
+                   "first-click-1920x1080-105", "first-click-2560x1440-125",
+                   "first-click-2560x1440-175", "first-click-3840x2160-225",
+                   "first-click-3840x2160-300")
 
-    with tempfile.TemporaryDirectory(prefix="verrimot-kde-") as work:
-        with desktop.Processes() as processes:
-            if args.scenario in OTHERS:
-                OTHERS[args.scenario](args, work, processes)
-            else:
-                scenario, options = scenario_named(args.scenario)
-                bed = KdeSession(processes, work, args.user, grants=[args.verrimot],
-                                 size=options.get("size", (1920, 1080)))
-                if "scale" in options:
-                    bed.set_scale(options["scale"])
-                run_scenario(processes, args, work, bed, scenario, args.scenario)
-    print("passed")
+
+def run(args, work, processes):
+    if args.scenario in OTHERS:
+        OTHERS[args.scenario](args, work, processes)
+        return
+    scenario, options = scenario_named(args.scenario)
+    bed = KdeSession(processes, work, args.user, grants=[args.verrimot],
+                     size=options.get("size", (1920, 1080)))
+    if "scale" in options:
+        bed.set_scale(options["scale"])
+    run_scenario(processes, args, work, bed, scenario, args.scenario)
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    suite.main(__doc__, TABLE, run, ("--verrimot", "--user", "--resources", "--artifacts"),
+               prefix="verrimot-kde-", suite="kde")

@@ -2,8 +2,7 @@
 headless sway or labwc of its own (tests/harness/wlr_bed.py: a private session bus, the
 compositor as an unprivileged user, its Xwayland).
 
-    wlr_suite.py SCENARIO --compositor sway|labwc --verrimot PATH --user PATH --resources DIR
-                 --artifacts DIR
+    wlr_suite.py sway|labwc.SCENARIO --verrimot PATH --user PATH --resources DIR --artifacts DIR
 
 The "video" is a native Wayland window, a full-screen GTK 3 window (tests/harness), which logs
 every button press and release it receives with its position; in the hidden-pointer scenario
@@ -18,13 +17,11 @@ runs there instead, on Debian 12's sway 1.7 and Debian 13's sway 1.10 and labwc 
 without Xwayland runs on either, and checks what each is told.
 """
 
-import argparse
 import os
-import sys
-import tempfile
 import time
 
 import desktop
+import suite
 import wayland_session
 from checks import LATE, WAIT, end_after_farewell, expect_about
 from desktop import Failure, expect
@@ -35,14 +32,9 @@ from wayland_session import (expect_clicks, farewell_at_next_tick, first_click,
                              watched_session)
 from wlr_bed import MAIN_OUTPUT, WlrSession, compositor_version
 
-SKIPPED = 77
 # The first releases measured to offer the virtual pointer v2 and image copy capture's cursor
 # sessions on an output source.
 WORKS_FROM = {"sway": (1, 12), "labwc": (0, 20)}
-
-
-class Skipped(Exception):
-    pass
 
 
 # --- scenarios ------------------------------------------------------------------------------
@@ -441,8 +433,8 @@ def offers_all(compositor):
 
 def scenario_named(name):
     """The scenario and its bed's options: one of SCENARIOS, or scale-WIDTHxHEIGHT-SCALE, the
-    first click at that resolution and scale (tests/CMakeLists.txt names the rows, and
-    tools/scale_sweep.py sweeps wider)."""
+    first click at that resolution and scale (TABLE names the rows, and tools/scale_sweep.py
+    sweeps wider)."""
     if name in SCENARIOS:
         return SCENARIOS[name]
     row = parse_scale_row(name, "scale")
@@ -454,62 +446,62 @@ def scenario_named(name):
 
 
 def check_installed(args):
-    """Raises Skipped, saying why, where this machine cannot run the scenario."""
+    """Raises suite.Skipped, saying why, where this machine cannot run the scenario."""
     version = compositor_version(args.compositor)
     if version is None:
-        raise Skipped(f"{args.compositor} is not installed")
+        raise suite.Skipped(f"{args.compositor} is not installed")
     shown = ".".join(str(part) for part in version)
     works = offers_all(args.compositor)
     wanted = ".".join(str(part) for part in WORKS_FROM[args.compositor])
     if args.scenario in OLDER and works:
-        raise Skipped(f"{args.compositor} {shown} offers everything the program needs; the "
+        raise suite.Skipped(f"{args.compositor} {shown} offers everything the program needs; the "
                       f"refusal is proved on an older one (below {wanted}), as Debian 12 and "
                       "13 have")
     if args.scenario not in OLDER and args.scenario not in ANY_RELEASE and not works:
-        raise Skipped(f"{args.compositor} {shown} here; this scenario needs {wanted} or "
+        raise suite.Skipped(f"{args.compositor} {shown} here; this scenario needs {wanted} or "
                       "later (wlroots 0.20), which Debian forky and unstable have")
     if args.scenario not in OLDER and works and not os.path.exists(args.user):
-        raise Skipped("this build has no wlroots path (its machine lacked the protocols)")
+        raise suite.Skipped("this build has no wlroots path (its machine lacked the protocols)")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario")
-    parser.add_argument("--compositor", choices=sorted(WORKS_FROM), required=True)
-    for option in ("--verrimot", "--user", "--resources", "--artifacts"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
-    try:
-        check_installed(args)
-    except Skipped as why:
-        print(f"SKIPPED: wlr.{args.compositor}.{args.scenario} did not run: {why}.")
-        sys.exit(SKIPPED)
+# The CTest rows, COMPOSITOR.SCENARIO: on sway every scenario, and the first click at each
+# scale at two resolutions; on labwc (the same wlroots) the whole sessions, the refusals, the
+# sandbox, the scales where its pointer comes a device pixel off, and an output turned off (sway
+# alone can unplug a headless output). A session takes about 20 s.
+TABLE = suite.rows(
+    *(f"sway.{name}" for name in (*SCENARIOS, *OLDER, *ANY_RELEASE)),
+    *(f"sway.scale-{resolution}-{percent}" for resolution in ("2560x1440", "3840x2160")
+      for percent in (120, 125, 150, 175, 200, 225)),
+    *(f"labwc.{name}" for name in (
+        "session", "scaled-125", "hidden-pointer", "refused", "no-xwayland",
+        "scale-2560x1440-175", "scale-3840x2160-225", "hidden-at-start-two-outputs",
+        "output-turned-off-clicking", "sandboxed")))
 
-    with tempfile.TemporaryDirectory(prefix="verrimot-wlr-") as work:
-        with desktop.Processes() as processes:
-            if args.scenario in OLDER or args.scenario in ANY_RELEASE:
-                {**OLDER, **ANY_RELEASE}[args.scenario](args, work, processes)
-            else:
-                scenario, options = scenario_named(args.scenario)
-                layout = options.get("layout")
-                bed = WlrSession(processes, work, args.user, compositor=args.compositor,
-                                 outputs=len(layout) if layout else options.get("outputs", 1))
-                bed.video = options.get("video", MAIN_OUTPUT)
-                if layout:
-                    bed.lay_out(layout)
-                if "scale" in options:
-                    bed.set_scale(options["scale"])
-                print(f"{args.compositor} {'.'.join(map(str, compositor_version(args.compositor)))}"
-                      f", the program's output {bed.video} of {bed.user_size} at scale "
-                      f"{bed.scale:g}")
-                run_scenario(processes, args, work, bed, scenario, args.scenario)
-    print("passed")
+
+def run(args, work, processes):
+    args.compositor, _, args.scenario = args.scenario.partition(".")
+    if args.compositor not in WORKS_FROM:
+        raise Failure(f"no compositor {args.compositor!r}: COMPOSITOR.SCENARIO, COMPOSITOR one "
+                      f"of {', '.join(sorted(WORKS_FROM))}")
+    check_installed(args)
+    if args.scenario in OLDER or args.scenario in ANY_RELEASE:
+        {**OLDER, **ANY_RELEASE}[args.scenario](args, work, processes)
+        return
+    scenario, options = scenario_named(args.scenario)
+    layout = options.get("layout")
+    bed = WlrSession(processes, work, args.user, compositor=args.compositor,
+                     outputs=len(layout) if layout else options.get("outputs", 1))
+    bed.video = options.get("video", MAIN_OUTPUT)
+    if layout:
+        bed.lay_out(layout)
+    if "scale" in options:
+        bed.set_scale(options["scale"])
+    print(f"{args.compositor} {'.'.join(map(str, compositor_version(args.compositor)))}"
+          f", the program's output {bed.video} of {bed.user_size} at scale "
+          f"{bed.scale:g}")
+    run_scenario(processes, args, work, bed, scenario, args.scenario)
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    suite.main(__doc__, TABLE, run, ("--verrimot", "--user", "--resources", "--artifacts"),
+               prefix="verrimot-wlr-", suite="wlr")

@@ -20,15 +20,13 @@ On a failure the screen and the logs are saved under the artifacts folder, and t
 program's standard error are printed.
 """
 
-import argparse
 import os
 import signal
 import subprocess
-import sys
-import tempfile
 import time
 
 import desktop
+import suite
 import sound_faults
 import x11_bed
 from checks import (LATE, PERIOD_SLACK, WAIT, end_after_farewell, expect_about, expect_cues,
@@ -622,36 +620,69 @@ def runtime_error(run, width, height):
     expect(run.stderr() == "", f"the program wrote to standard error: {run.stderr()!r}")
 
 
-def free_display_number(after=5999):
-    """A display number no X server here uses (high, where -displayfd never looks), by its
-    socket in the file system or its abstract one."""
-    with open("/proc/net/unix") as sockets:
-        listening = {line.split()[-1] for line in sockets if len(line.split()) >= 8}
-    for number in range(after + 1, 7000):
-        paths = (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")
-        if not any(os.path.exists(p) for p in paths) and \
-                f"@/tmp/.X11-unix/X{number}" not in listening:
-            return number
-    raise Failure("no free display number between 6000 and 6999")
+class ReservedDisplay:
+    """A display number no X server here uses, nor takes while it is held: its lock file made as
+    X servers make theirs, exclusively, so that two tests running at once never get the same one,
+    and no X server listening on it, by its socket in the file system or its abstract one. High,
+    where -displayfd never looks. silent: a listener on its abstract socket that accepts and
+    never answers (desktop.SilentListener), bound before the number is taken. Use as a context
+    manager; .display is e.g. ":6001"."""
+
+    def __init__(self, after=5999, silent=False):
+        self.listener = None
+        for number in range(after + 1, 7000):
+            lock = f"/tmp/.X{number}-lock"
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            with os.fdopen(fd, "w") as f:
+                f.write(f"{os.getpid():10d}\n")  # a live owner, as an X server writes it
+            if not self._listening(number):
+                try:
+                    if silent:
+                        self.listener = desktop.SilentListener(f"@/tmp/.X11-unix/X{number}")
+                    self.number, self.lock = number, lock
+                    self.display = f":{number}"
+                    return
+                except OSError:
+                    pass  # bound meanwhile by a server of another file system's /tmp
+            os.unlink(lock)
+        raise Failure("no free display number between 6000 and 6999")
+
+    @staticmethod
+    def _listening(number):
+        with open("/proc/net/unix") as sockets:
+            listening = {line.split()[-1] for line in sockets if len(line.split()) >= 8}
+        return (os.path.exists(f"/tmp/.X11-unix/X{number}")
+                or f"@/tmp/.X11-unix/X{number}" in listening)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.listener is not None:
+            self.listener.socket.close()
+        os.unlink(self.lock)
+        return False
 
 
 def no_display(args, work):
     """Without an X display the program says so on standard error and ends with exit code 1;
     so it does, within its time limit, when the display is there but never answers (a socket
     that accepts the connection and says nothing, as an Xwayland that hangs as it starts)."""
-    unused = f":{free_display_number()}"
-    silent_number = free_display_number(after=int(unused[1:]))
-    silent = f":{silent_number}"
-    base = dict(desktop.clean_environment(), HOME=work, DBUS_SESSION_BUS_ADDRESS="disabled:")
-    cases = [
-        ("DISPLAY unset", {}, "DISPLAY is not set"),
-        ("no server on DISPLAY", {"DISPLAY": unused}, f"cannot open display '{unused}'"),
-        # A Wayland session without Xwayland: there is no display for a box.
-        ("a Wayland session only", {"WAYLAND_DISPLAY": "wayland-0"}, None),
-        ("a display that never answers", {"DISPLAY": silent},
-         f"Verrimot cannot start: its X display '{silent}' did not answer within 10 seconds."),
-    ]
-    with desktop.SilentListener(f"@/tmp/.X11-unix/X{silent_number}"):
+    with ReservedDisplay() as nothing, ReservedDisplay(silent=True) as silent:
+        unused = nothing.display
+        base = dict(desktop.clean_environment(), HOME=work, DBUS_SESSION_BUS_ADDRESS="disabled:")
+        cases = [
+            ("DISPLAY unset", {}, "DISPLAY is not set"),
+            ("no server on DISPLAY", {"DISPLAY": unused}, f"cannot open display '{unused}'"),
+            # A Wayland session without Xwayland: there is no display for a box.
+            ("a Wayland session only", {"WAYLAND_DISPLAY": "wayland-0"}, None),
+            ("a display that never answers", {"DISPLAY": silent.display},
+             f"Verrimot cannot start: its X display '{silent.display}' did not answer within 10 "
+             "seconds."),
+        ]
         for name, extra, reason in cases:
             expect_no_display(args, name, dict(base, **extra), reason)
 
@@ -932,40 +963,34 @@ WINDOW_MANAGER_OF = {
 WITHOUT_PLAYER = {"small-screen", *LAYOUTS}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=[*SCENARIOS, "no-display"])
-    for option in ("--verrimot", "--listener", "--player", "--monitor-tool", "--stop-after-press",
-                   "--faulty-sound-device", "--resources", "--artifacts"):
-        parser.add_argument(option, required=True)
-    args = parser.parse_args()
+# The CTest rows: a whole session takes about 40 s.
+TABLE = suite.rows(*SCENARIOS, "no-display")
 
-    with tempfile.TemporaryDirectory(prefix="verrimot-x11-") as work:
-        if args.scenario == "no-display":
-            no_display(args, work)
-        else:
-            scenario, width, height, *extra = SCENARIOS[args.scenario]
-            with desktop.Processes() as processes:
-                run = X11Run(processes, args, work, width, height,
-                          sound=("missing" if scenario is no_sound_device else
-                                 args.scenario[len("sound-"):] if scenario is sound_fault
-                                 else "pipewire"),
-                          xtest=scenario is not no_xtest,
-                          window_manager=WINDOW_MANAGER_OF.get(args.scenario),
-                          layout=extra[:2] if scenario is layout else None,
-                          player=args.scenario not in WITHOUT_PLAYER)
-                try:
-                    scenario(run, width, height, *extra)
-                except BaseException:
-                    run.show_evidence(os.path.join(args.artifacts, args.scenario))
-                    raise
-    print("passed")
+
+def run(args, work, processes):
+    if args.scenario == "no-display":
+        no_display(args, work)
+        return
+    if args.scenario not in SCENARIOS:
+        raise Failure(f"no scenario {args.scenario}")
+    scenario, width, height, *extra = SCENARIOS[args.scenario]
+    run = X11Run(processes, args, work, width, height,
+                 sound=("missing" if scenario is no_sound_device else
+                        args.scenario[len("sound-"):] if scenario is sound_fault
+                        else "pipewire"),
+                 xtest=scenario is not no_xtest,
+                 window_manager=WINDOW_MANAGER_OF.get(args.scenario),
+                 layout=extra[:2] if scenario is layout else None,
+                 player=args.scenario not in WITHOUT_PLAYER)
+    try:
+        scenario(run, width, height, *extra)
+    except BaseException:
+        run.show_evidence(os.path.join(args.artifacts, args.scenario))
+        raise
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
+    suite.main(__doc__, TABLE, run,
+               ("--verrimot", "--listener", "--player", "--monitor-tool", "--stop-after-press",
+                "--faulty-sound-device", "--resources", "--artifacts"),
+               prefix="verrimot-x11-", suite="x11")
