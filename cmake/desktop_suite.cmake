@@ -8,10 +8,12 @@
 # (the resource "desktops" of the test preset's resource spec file, written here); a row marked
 # alone takes all of them, so that no session runs beside it. A scenario that this machine
 # cannot run exits with 77 and is reported as skipped.
-set(VERRIMOT_DESKTOP_SESSIONS 2 CACHE STRING
+set(VERRIMOT_DESKTOP_SESSIONS 1 CACHE STRING
     "How many desktop sessions (the end-to-end scenarios) CTest runs at a time")
-# Two at a time were measured to keep every timed check on 2 cores (10 whole runs); run more on
-# a larger machine with -DVERRIMOT_DESKTOP_SESSIONS=N and ctest -j at least N.
+# One at a time by default: two at a time on 2 cores halve the suites' time, but some timed
+# checks still miss there (Wine's placement lost at the start, GNOME's first click or farewell
+# half a second late beside a session that is starting). Run two or more on a larger machine with
+# -DVERRIMOT_DESKTOP_SESSIONS=N (the test preset lets ctest run two tests at a time).
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/desktop-sessions.json CONTENT [[
 {
   "version": { "major": 1, "minor": 0 },

@@ -3,7 +3,7 @@
 #   the format check and pyflakes3 over the Python scripts; the test preset's build (verrimot,
 #   Verrimot.exe through the windows preset, the unit tests and the suites' helpers) with
 #   warnings as errors; the whole suite with `ctest --preset test` (every test of tests/, the
-#   end-to-end suites' desktop sessions two at a time: cmake/desktop_suite.cmake), bounded in
+#   end-to-end suites' desktop sessions as many at a time as cmake/desktop_suite.cmake says), bounded in
 #   time; the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer; clang-tidy
 #   and cppcheck on every source the builds compile; last, the release packages
 #   (tools/package.sh) and their checks.
