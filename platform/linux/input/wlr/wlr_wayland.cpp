@@ -86,11 +86,14 @@ std::uint32_t now() {
 
 // An output with its cursor session, which goes before the output itself.
 struct WlrWayland::Output final : WaylandOutput {
-    // What a change of makes the click point no particular spot of the output any more.
+    // What a change of makes the click point no particular spot of the output any more. Only
+    // compared whole, by the defaulted ==, which cppcheck does not count as a use.
     struct Layout {
+        // cppcheck-suppress unusedStructMember
         Size mode;
         std::int32_t scale = 1;
         std::int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+        // cppcheck-suppress unusedStructMember
         Size logical; // xdg-output's: what a fractional scale changes
         bool operator==(const Layout&) const = default;
     };
@@ -291,7 +294,7 @@ WlrWayland::WlrWayland()
         throw OpenError("the compositor no longer offers what it offered a moment ago");
     }
     step("its outputs");
-    Output& first = ours(outputs_.all().front());
+    const Output& first = ours(outputs_.all().front());
     virtualPointer_.reset(newPointer(first));
     step("the virtual pointer");
     pointer_.reset(wl_seat_get_pointer(seat_.get()));
