@@ -168,7 +168,9 @@ class DebianPackage(unittest.TestCase):
         man = run("man", "--warnings", "-l", str(source),
                   env={**os.environ, "MANWIDTH": "80", "LC_ALL": "C.UTF-8"})
         self.assertEqual((man.returncode, man.stderr), (0, ""))
-        text = re.sub(r"\s+", " ", man.stdout)
+        # A word with a hyphen of its own (run-time) may be broken after it at a line's end, as
+        # groff 1.23 does where 1.22 did not: the two halves are one word again.
+        text = re.sub(r"\s+", " ", re.sub(r"(\w)-\n\s*(\w)", r"\1-\2", man.stdout))
         for needed in ["SYNOPSIS", "--help", "--version", "--allow-on-kde", "STOPPING",
                        "Move the mouse", "EXIT STATUS", "Wayland", "XDG_SESSION_TYPE=wayland",
                        "Xwayland", "mutter", "KWin", "on Xorg", "(X11)", "Sway",
