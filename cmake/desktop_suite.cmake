@@ -5,7 +5,7 @@
 # with its evidence before CTest's TIMEOUT would kill it without any.
 #
 # Each row holds one desktop session, of which CTest runs VERRIMOT_DESKTOP_SESSIONS at a time
-# (the resource "desktops" of the test preset's resource spec file, written here); a row marked
+# (the resource "desktops" in the file of resources the test preset names, written here); a row marked
 # alone takes all of them, so that no session runs beside it. A scenario that this machine
 # cannot run exits with 77 and is reported as skipped.
 set(VERRIMOT_DESKTOP_SESSIONS 1 CACHE STRING
