@@ -177,4 +177,17 @@ bool BusConnection::handle() {
     }
 }
 
+std::unique_ptr<BusConnection> sessionBusWhere(const std::function<bool(BusConnection&)>& offered) {
+    std::unique_ptr<BusConnection> bus;
+    try {
+        bus = std::make_unique<BusConnection>();
+    } catch (const OpenError&) {
+        return nullptr;
+    }
+    if (!offered(*bus)) {
+        return nullptr;
+    }
+    return bus;
+}
+
 } // namespace lnx::input

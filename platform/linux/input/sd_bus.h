@@ -8,6 +8,7 @@
 #include "platform/linux/input/connection.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,5 +127,9 @@ private:
 
     sd_bus* bus_ = nullptr;
 };
+
+// The session bus, where there is one and offered(bus) holds on it; else nothing. A path's offer
+// asks so: with no session bus, or one its compositor is not on, the session is not that path's.
+std::unique_ptr<BusConnection> sessionBusWhere(const std::function<bool(BusConnection&)>& offered);
 
 } // namespace lnx::input

@@ -337,16 +337,7 @@ private:
 // The session bus, where mutter offers its remote desktop on it; else nothing: the session is
 // not GNOME's (or it has no session bus, on which nothing can be GNOME's).
 std::unique_ptr<BusConnection> mutterBus() {
-    std::unique_ptr<BusConnection> bus;
-    try {
-        bus = std::make_unique<BusConnection>();
-    } catch (const OpenError&) {
-        return nullptr;
-    }
-    if (!RemoteDesktop::offeredOn(*bus)) {
-        return nullptr;
-    }
-    return bus;
+    return sessionBusWhere(RemoteDesktop::offeredOn);
 }
 
 } // namespace

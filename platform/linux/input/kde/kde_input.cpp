@@ -172,16 +172,7 @@ std::unique_ptr<BusConnection> kwinBus() {
     if (!currentDesktopIs("KDE")) {
         return nullptr;
     }
-    std::unique_ptr<BusConnection> bus;
-    try {
-        bus = std::make_unique<BusConnection>();
-    } catch (const OpenError&) {
-        return nullptr;
-    }
-    if (!bus->nameHasOwner("org.kde.KWin")) {
-        return nullptr;
-    }
-    return bus;
+    return sessionBusWhere([](BusConnection& bus) { return bus.nameHasOwner("org.kde.KWin"); });
 }
 
 } // namespace
